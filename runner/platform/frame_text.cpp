@@ -5,6 +5,10 @@
 
 #include <cerrno>
 
+// libiberty would declare basename again, differently from <string.h>.
+#define HAVE_DECL_BASENAME 1
+#include <libiberty/demangle.h>
+
 namespace quor::platform::detail {
 namespace {
 
@@ -83,6 +87,16 @@ void putDecimal(TextOut out, std::uint64_t value) {
 void putHex(TextOut out, std::uint64_t value) {
   char text[max_number_text];
   out({text, formatHex(text, value)});
+}
+
+void putDemangled(TextOut out, const char* symbol) {
+  // The callback form hands the text out piece by piece and keeps its work
+  // on the stack, where abi::__cxa_demangle would allocate. The options are
+  // those of abi::__cxa_demangle.
+  const auto put = [](const char* piece, std::size_t len, void* to) {
+    (*static_cast<const TextOut*>(to))({piece, len});
+  };
+  if (cplus_demangle_v3_callback(symbol, DMGL_PARAMS | DMGL_TYPES, put, &out) == 0) out(symbol);
 }
 
 void putSourceLine(TextOut out, const char* file, std::uint64_t line, std::uint64_t column) {
