@@ -85,10 +85,13 @@ DriverProcess::DriverProcess(const std::string& path, Options options) {
     check(::pipe2(in, O_CLOEXEC) == 0, "pipe2");
     check(::pipe2(out, O_CLOEXEC) == 0, "pipe2");
   }
-  if (options.nonblocking) {
-    // The flag lives in the open file, so the runner inherits it.
-    for (const int fd : {in[0], out[1]}) check(::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) == 0, "fcntl");
-  }
+  // The flag lives in the open file, so the runner inherits it; on a socket
+  // both directions share it.
+  const auto setNonblocking = [](int fd) {
+    check(::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) == 0, "fcntl");
+  };
+  if (options.nonblocking_input) setNonblocking(in[0]);
+  if (options.nonblocking_output) setNonblocking(out[1]);
   socket_ = options.socket;
   char name[] = "/tmp/quor-driver-stderr-XXXXXX";
   stderr_file_ = ::mkostemp(name, O_CLOEXEC);

@@ -51,8 +51,10 @@ class DriverProcess {
   struct Options {
     /// Give the runner a standard output that nobody reads.
     bool stdout_reader_gone = false;
-    /// Set O_NONBLOCK on the runner's ends, as some build drivers hand them.
-    bool nonblocking = false;
+    /// Set O_NONBLOCK on the runner's standard input or output, as some
+    /// build drivers hand them over.
+    bool nonblocking_input = false;
+    bool nonblocking_output = false;
     /// One stream socket for the runner's standard input and output, with
     /// the smallest send buffer the system allows, in place of two pipes.
     bool socket = false;

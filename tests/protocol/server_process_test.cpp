@@ -364,8 +364,10 @@ TEST_P(NonBlockingTest, EveryAnswerArrivesByteForByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DriverMode, NonBlockingTest,
-                         ::testing::Values(NonBlockingRow{"pipes", {.nonblocking = true}},
-                                           NonBlockingRow{"socket", {.nonblocking = true, .socket = true}}),
+                         ::testing::Values(NonBlockingRow{"pipes",
+                                                          {.nonblocking_input = true, .nonblocking_output = true}},
+                                           NonBlockingRow{"output_pipe", {.nonblocking_output = true}},
+                                           NonBlockingRow{"socket", {.nonblocking_input = true, .socket = true}}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 // A case's error trace belongs to that case: a later fatal stop outside any
