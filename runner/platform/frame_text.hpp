@@ -34,6 +34,12 @@ std::size_t formatHex(char* out, std::uint64_t value);
 void putDecimal(TextOut out, std::uint64_t value);
 void putHex(TextOut out, std::uint64_t value);
 
+/// A source path as traces show it. The build folder is named "." in debug
+/// information, and some compilers join it to every relative path: the
+/// leading "./" goes, so a path reads "runner/testing.cpp" whichever compiler
+/// built the binary.
+const char* shownPath(const char* file);
+
 /// A symbol's name demangled, or unchanged when it is not a mangled name.
 /// Allocates nothing, so the fatal-signal handler can use it.
 void putDemangled(TextOut out, const char* symbol);

@@ -1,5 +1,6 @@
 #include "progress.hpp"
 
+#include <poll.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include "descriptor_wait.hpp"
 #include "frame_text.hpp"
 #include "stderr.hpp"
 
@@ -180,7 +182,7 @@ void clearLocked() {
   // one asking.
   ssize_t n;
   do n = ::write(STDERR_FILENO, erase, sizeof erase - 1);
-  while (n < 0 && errno == EINTR);
+  while (n < 0 && retryAfter(STDERR_FILENO, POLLOUT, errno));
   drawn.store(false);
 }
 

@@ -64,7 +64,7 @@ void putFunction(const Frame& frame, const char* function) {
 
 void putFrameLine(const Frame& frame, const char* file, int line, const char* function) {
   const detail::TextOut out = frame.out;
-  out(file != nullptr ? file : "???");
+  out(file != nullptr ? detail::shownPath(file) : "???");
   out(":");
   if (file != nullptr && line > 0) {
     detail::putDecimal(out, static_cast<std::uint64_t>(line));

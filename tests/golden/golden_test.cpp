@@ -152,6 +152,9 @@ TEST(TerminalRun, TracesNameFilesFromTheProjectRootAndFunctionsDemangled) {
 }
 
 TEST(ProductBinary, CarriesNoPathOfTheBuilder) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' own records of source locations keep the compiler's paths";
+#endif
   std::ifstream file(QUOR_TEST_PATH, std::ios::binary);
   const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   ASSERT_FALSE(bytes.empty());
