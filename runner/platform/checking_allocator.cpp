@@ -207,15 +207,13 @@ void CheckingAllocator::State::releaseAll() {
   first = last = nullptr;
 }
 
-// The state is the one piece of bookkeeping that is not part of a block; a
-// process that cannot get even that much stops here, saying so.
-CheckingAllocator::CheckingAllocator() : state_(new (std::nothrow) State) {
-  if (state_ == nullptr) panic("out of memory for the state of a checking allocator");
+CheckingAllocator::CheckingAllocator() : state_(new (state_storage_) State) {
+  static_assert(sizeof(State) <= sizeof state_storage_ && alignof(State) <= alignof(std::max_align_t));
 }
 
 CheckingAllocator::~CheckingAllocator() {
   state_->releaseAll();
-  delete state_;
+  state_->~State();
 }
 
 // The vtable functions are only ever called through the table, never inlined

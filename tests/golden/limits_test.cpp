@@ -72,6 +72,9 @@ enum class Ending { loader_refused, panicked, completed, other };
 struct Mode {
   const char* name;
   const char* test_name;
+  /// How the panic line goes on: what could not be had, or in driver mode
+  /// the failure its protocol names for memory that cannot be had.
+  const char* stop_message;
   Outcome (*launch)(rlim_t address_space);
   bool (*completed)(const Outcome&);
 };
@@ -91,10 +94,10 @@ const std::string version_message(
 const std::string case_0_passed("\x04\0\0\0\x08\0\0\0\0\0\0\0\0\0\0\0", 16);
 
 const Mode modes[] = {
-    {"standard error to a file", "File",
+    {"standard error to a file", "File", "out of memory: could not get [0-9]+ bytes",
      [](rlim_t bytes) { return runLimited({QUOR_TEST_PATH}, {.address_space = bytes, .processes = {}}); },
      [](const Outcome& o) { return o.exit_code == 0 && tailOf(o.err, all_passed.size() + 1) == all_passed + "\n"; }},
-    {"driver mode", "Driver",
+    {"driver mode", "Driver", "internal test runner failure",
      [](rlim_t bytes) {
        return runLimited({QUOR_TEST_PATH, "--listen=-"}, {.address_space = bytes, .processes = {}}, driver_input);
      },
@@ -107,7 +110,7 @@ const Mode modes[] = {
 void PrintTo(const Mode& mode, std::ostream* os) { *os << mode.name; }
 
 Ending endingOf(const Mode& mode, const Outcome& o) {
-  static const std::regex panic_line("(^|\n)thread [0-9]+ panic: (out of memory|internal test runner failure)");
+  const std::regex panic_line(std::string("(^|\n)thread [0-9]+ panic: ") + mode.stop_message + "\n");
   // The dynamic loader's own refusals ("error while loading shared
   // libraries", "cannot allocate TLS data structures"), before any of ours.
   if (o.exit_code == 127 && o.out.empty() && o.err.find(" panic: ") == std::string::npos) return Ending::loader_refused;
