@@ -13,7 +13,7 @@ import subprocess
 import sys
 
 # Upper bounds on quor's time divided by the other's, where the goal sets one.
-LIMITS = {"baseline": 1.10, "glm": 1.05, "Eigen": 1.05, "Odeint": 1 / 1.5}
+LIMITS = {"baseline": 1.10, "glm": 1.05, "Eigen": 1.05, "Odeint": 1 / 1.5, "Odeint-vector": 1 / 1.5}
 
 
 def main():

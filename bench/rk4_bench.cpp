@@ -1,6 +1,7 @@
 // Runge-Kutta integration of the free geodesic: one step and whole
 // trajectories, beside straight-line code in quor's own order and the peer,
 // Boost.Odeint's classical runge_kutta4 with the same step.
+#include <algorithm>
 #include <array>
 #include <boost/numeric/odeint/integrate/integrate_n_steps.hpp>
 #include <boost/numeric/odeint/stepper/runge_kutta4.hpp>
@@ -51,9 +52,12 @@ GeodesicState baselineStep(const GeodesicState& y, double h) {
   return plainAxpy(y, h / 6.0, sum);
 }
 
-// Odeint's state: q then v, eight numbers.
+// Odeint's state: q then v, eight numbers, in a fixed array (its fastest
+// form here) or in the std::vector of its tutorials.
 using OdeState = std::array<double, 8>;
-void odeRhs(const OdeState& x, OdeState& dxdt, double) {
+using OdeVectorState = std::vector<double>;
+template <class State>
+void odeRhs(const State& x, State& dxdt, double) {
   const double k = -(((x[4] * x[4] + x[5] * x[5]) + x[6] * x[6]) + x[7] * x[7]);
   for (std::size_t i = 0; i < 4; ++i) {
     dxdt[i] = x[4 + i];
@@ -65,10 +69,18 @@ OdeState toOde(const GeodesicState& s) { return {s.q[0], s.q[1], s.q[2], s.q[3],
 const auto quorStep = [](const GeodesicState& y) { return quor::rk4Step(quor::freeGeodesicRhs, 0.0, y, step); };
 const auto plainStep = [](const GeodesicState& y) { return baselineStep(y, step); };
 odeint::runge_kutta4<OdeState> stepper;
+odeint::runge_kutta4<OdeVectorState> vector_stepper;
 const auto odeStep = [](const GeodesicState& y) {
   OdeState x = toOde(y);
-  stepper.do_step(odeRhs, x, 0.0, step);
+  stepper.do_step(odeRhs<OdeState>, x, 0.0, step);
   return x;
+};
+OdeVectorState vector_state(8);
+const auto odeVectorStep = [](const GeodesicState& y) {
+  const OdeState x = toOde(y);
+  vector_state.assign(x.begin(), x.end());
+  vector_stepper.do_step(odeRhs<OdeVectorState>, vector_state, 0.0, step);
+  return vector_state.back();
 };
 
 const bool checks[] = {
@@ -78,10 +90,12 @@ const bool checks[] = {
 void stepQuor(benchmark::State& s) { bench::timeOver(s, makeState, quorStep); }
 void stepBaseline(benchmark::State& s) { bench::timeOver(s, makeState, plainStep); }
 void stepOdeint(benchmark::State& s) { bench::timeOver(s, makeState, odeStep); }
+void stepOdeintVector(benchmark::State& s) { bench::timeOver(s, makeState, odeVectorStep); }
 
 BENCHMARK(stepQuor)->Name("rk4Step/quor");
 BENCHMARK(stepBaseline)->Name("rk4Step/baseline");
 BENCHMARK(stepOdeint)->Name("rk4Step/Odeint");
+BENCHMARK(stepOdeintVector)->Name("rk4Step/Odeint-vector");
 
 // Whole trajectories of n steps over [0, 1], every state kept: quor fills
 // the array it allocates; the baseline and Odeint fill one allocated the same
@@ -118,8 +132,24 @@ void integrateOdeint(benchmark::State& s) {
     const std::span<OdeState> trajectory = heap.alloc<OdeState>(n + 1).value();
     OdeState x = toOde(start);
     std::size_t k = 0;
-    odeint::integrate_n_steps(stepper, odeRhs, x, 0.0, 1.0 / n, n,
+    odeint::integrate_n_steps(stepper, odeRhs<OdeState>, x, 0.0, 1.0 / n, n,
                               [&](const OdeState& state, double) { trajectory[k++] = state; });
+    benchmark::DoNotOptimize(trajectory.back());
+    heap.free(trajectory);
+  }
+}
+
+void integrateOdeintVector(benchmark::State& s) {
+  const auto n = static_cast<std::uint32_t>(s.range(0));
+  const quor::Allocator heap = quor::heapAllocator();
+  for (auto _ : s) {
+    const std::span<OdeState> trajectory = heap.alloc<OdeState>(n + 1).value();
+    const OdeState first = toOde(start);
+    OdeVectorState x(first.begin(), first.end());
+    std::size_t k = 0;
+    odeint::integrate_n_steps(
+        vector_stepper, odeRhs<OdeVectorState>, x, 0.0, 1.0 / n, n,
+        [&](const OdeVectorState& state, double) { std::copy(state.begin(), state.end(), trajectory[k++].begin()); });
     benchmark::DoNotOptimize(trajectory.back());
     heap.free(trajectory);
   }
@@ -144,5 +174,6 @@ const bool trajectory_check = (bench::bitChecks().push_back({"rk4Integrate = bas
 BENCHMARK(integrateQuor)->Name("rk4Integrate/quor")->Arg(100)->Arg(10000)->Arg(100000);
 BENCHMARK(integrateBaseline)->Name("rk4Integrate/baseline")->Arg(100)->Arg(10000)->Arg(100000);
 BENCHMARK(integrateOdeint)->Name("rk4Integrate/Odeint")->Arg(100)->Arg(10000)->Arg(100000);
+BENCHMARK(integrateOdeintVector)->Name("rk4Integrate/Odeint-vector")->Arg(100)->Arg(10000)->Arg(100000);
 
 }  // namespace

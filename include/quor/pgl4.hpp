@@ -51,10 +51,17 @@ struct PGL4 {
 
   /// M·v, neither normalised nor divided by w. Each row sum starts at 0.0, so
   /// a -0.0 result comes out +0.0.
-  HomVec4 apply(HomVec4 v) const;
+  constexpr HomVec4 apply(HomVec4 v) const { return {rowTimes(0, v), rowTimes(1, v), rowTimes(2, v), rowTimes(3, v)}; }
 
-  /// The product a·b.
-  static PGL4 mul(PGL4 a, PGL4 b);
+  /// The product a·b: column c of the result is a applied to column c of b.
+  static constexpr PGL4 mul(const PGL4& a, const PGL4& b) {
+    PGL4 result;  // every element is written below
+    a.applyToColumn(b, 0, result);
+    a.applyToColumn(b, 1, result);
+    a.applyToColumn(b, 2, result);
+    a.applyToColumn(b, 3, result);
+    return result;
+  }
 
   PGL4 transpose() const;
 
@@ -62,8 +69,10 @@ struct PGL4 {
   /// no pivoting and no special case for singular matrices. constexpr so that
   /// the build-time check of pglFromHomogeneous uses this very expansion.
   constexpr double det() const {
-    return ((get(0, 0) * (minor)(*this, 0, 0) - get(0, 1) * (minor)(*this, 0, 1)) + get(0, 2) * (minor)(*this, 0, 2)) -
-           get(0, 3) * (minor)(*this, 0, 3);
+    using detail::prod;
+    return ((prod(data[0], (minor)(*this, 0, 0)) - prod(data[4], (minor)(*this, 0, 1))) +
+            prod(data[8], (minor)(*this, 0, 2))) -
+           prod(data[12], (minor)(*this, 0, 3));
   }
 
   /// M scaled by |det|^(-1/4), so that |det| becomes 1 with its sign kept;
@@ -76,27 +85,39 @@ struct PGL4 {
   PGL4 inverse(double delta, std::uint32_t max_iter) const;
 
  private:
+  // The hot operations below are written out and read data[] unchecked: their
+  // indices are constants in range, and straight-line code in registers is
+  // what keeps them as fast as hand-written code in the same order.
+
+  /// Row r of M times v, summed from 0.0 in column order.
+  constexpr double rowTimes(std::size_t r, HomVec4 v) const {
+    using detail::prod;
+    return (((0.0 + prod(data[r], v.x)) + prod(data[4 + r], v.y)) + prod(data[8 + r], v.z)) + prod(data[12 + r], v.w);
+  }
+
+  /// Column c of (*this)·b into result.
+  constexpr void applyToColumn(const PGL4& b, std::size_t c, PGL4& result) const {
+    const HomVec4 column = apply({b.data[c * 4], b.data[c * 4 + 1], b.data[c * 4 + 2], b.data[c * 4 + 3]});
+    result.data[c * 4] = column.x;
+    result.data[c * 4 + 1] = column.y;
+    result.data[c * 4 + 2] = column.z;
+    result.data[c * 4 + 3] = column.w;
+  }
+
   // The name is in parentheses everywhere because glibc's <sys/sysmacros.h>
   // defines a function-like macro `minor`; a parenthesised name is not a macro
   // call, so the macro stays untouched and this function keeps its name.
-  /// The 3x3 determinant left after deleting row r and column c.
+  /// The 3x3 determinant left after deleting row r and column c (each in
+  /// 0..3, as det passes them).
   static constexpr double(minor)(const PGL4& m, std::size_t r, std::size_t c) {
-    checkIndex(r, 4);
-    checkIndex(c, 4);
-    std::array<std::array<double, 3>, 3> s{};
-    std::size_t si = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-      if (i == r) continue;
-      std::size_t sj = 0;
-      for (std::size_t j = 0; j < 4; ++j) {
-        if (j == c) continue;
-        s[si][sj] = m.get(i, j);
-        ++sj;
-      }
-      ++si;
-    }
-    return (s[0][0] * (s[1][1] * s[2][2] - s[1][2] * s[2][1]) - s[0][1] * (s[1][0] * s[2][2] - s[1][2] * s[2][0])) +
-           s[0][2] * (s[1][0] * s[2][1] - s[1][1] * s[2][0]);
+    using detail::prod;
+    // The kept rows and columns in increasing order; constant r and c fold away.
+    const std::size_t i0 = r == 0 ? 1 : 0, i1 = r <= 1 ? 2 : 1, i2 = r <= 2 ? 3 : 2;
+    const std::size_t j0 = c == 0 ? 1 : 0, j1 = c <= 1 ? 2 : 1, j2 = c <= 2 ? 3 : 2;
+    const auto s = [&m](std::size_t i, std::size_t j) { return m.data[j * 4 + i]; };
+    return (prod(s(i0, j0), prod(s(i1, j1), s(i2, j2)) - prod(s(i1, j2), s(i2, j1))) -
+            prod(s(i0, j1), prod(s(i1, j0), s(i2, j2)) - prod(s(i1, j2), s(i2, j0)))) +
+           prod(s(i0, j2), prod(s(i1, j0), s(i2, j1)) - prod(s(i1, j1), s(i2, j0)));
   }
 };
 
