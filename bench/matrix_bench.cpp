@@ -124,7 +124,11 @@ const bool checks[] = {
     bench::addBitCheck("mul = baseline", makePair, quorMul, plainMul),
     bench::addBitCheck("mul = glm", makePair, quorMul, glmMul),
     bench::addBitCheck("apply = baseline", makeMatrixVector, quorApply, plainApply),
+// Eigen calls fused multiply-adds itself where the target has them, so its
+// bits match only without FMA (the default x86-64 build).
+#ifndef __FMA__
     bench::addBitCheck("apply = Eigen", makeMatrixVector, quorApply, eigenApply),
+#endif
     bench::addBitCheck("det = baseline", makeMatrix, quorDet, baselineDet),
     bench::addBitCheck("inverse = baseline", makeNearIdentity, quorInverse, plainInverse),
 };

@@ -2,6 +2,7 @@
 // in a caller's translation unit, with the caller's flags.
 #pragma once
 
+#include <cstring>
 #include <type_traits>
 
 namespace quor::detail {
@@ -12,8 +13,10 @@ namespace quor::detail {
 // its last bit. Pragmas cannot prevent it: GCC decides per function after
 // inlining, and Clang's -ffp-contract=fast disregards them. An empty asm that
 // takes the product in a register and hands it back hides where the value
-// came from, so nothing can be fused; it emits no instruction. x86 without
-// FMA has no fused instruction to fear and gets no barrier at all.
+// came from, so nothing can be fused; it emits no instruction. Products taken
+// four at a time pass the barrier as one SIMD value, so that vector code
+// stays vector code. x86 without FMA has no fused instruction to fear and
+// gets no barrier at all.
 #if (defined(__x86_64__) || defined(__i386__)) && !defined(__FMA__) && !defined(__FMA4__)
 #define QUOR_DETAIL_PRODUCT_BARRIER 0
 #else
@@ -36,6 +39,51 @@ namespace quor::detail {
   }
 #endif
   return p;
+}
+
+/// Four doubles as one SIMD value (two registers where vectors hold two).
+/// Only ever a local: passed by value, it would change the calling
+/// convention with the target's vector width.
+typedef double Lanes4 __attribute__((vector_size(32)));
+
+/// Keeps the four products in p rounded on their own, as prod does for one.
+[[gnu::always_inline]] inline void keepRounded([[maybe_unused]] Lanes4& p) {
+#if QUOR_DETAIL_PRODUCT_BARRIER
+#if defined(__AVX__)
+  __asm__("" : "+x"(p));
+#elif defined(__aarch64__) || defined(__ARM_NEON)
+  typedef double Lanes2 __attribute__((vector_size(16)));
+  Lanes2 low = {p[0], p[1]};
+  Lanes2 high = {p[2], p[3]};
+  __asm__("" : "+w"(low), "+w"(high));
+  p = Lanes4{low[0], low[1], high[0], high[1]};
+#else
+  __asm__("" : "+m"(p));
+#endif
+#endif
+}
+
+/// out[i] = k·in[i] for i in 0..3, every product rounded on its own.
+[[gnu::always_inline]] constexpr void scaleFour(double* out, const double* in, double k) {
+  if (std::is_constant_evaluated()) {
+    for (int i = 0; i < 4; ++i) out[i] = k * in[i];
+    return;
+  }
+  Lanes4 p;
+  std::memcpy(&p, in, sizeof p);
+  p = k * p;
+  keepRounded(p);
+  std::memcpy(out, &p, sizeof p);
+}
+
+/// acc[i] = acc[i] + column[i]·s for i in 0..3, every product rounded on its
+/// own before the sum.
+[[gnu::always_inline]] inline void addScaledFour(Lanes4& acc, const double* column, double s) {
+  Lanes4 term;
+  std::memcpy(&term, column, sizeof term);
+  term = term * s;
+  keepRounded(term);
+  acc = acc + term;
 }
 
 }  // namespace quor::detail

@@ -37,9 +37,10 @@ constexpr GeodesicState addState(const GeodesicState& a, const GeodesicState& b)
 
 /// Every component times k, with k as the left operand.
 constexpr GeodesicState scaleState(const GeodesicState& s, double k) {
-  using detail::prod;
-  return {{prod(k, s.q[0]), prod(k, s.q[1]), prod(k, s.q[2]), prod(k, s.q[3])},
-          {prod(k, s.v[0]), prod(k, s.v[1]), prod(k, s.v[2]), prod(k, s.v[3])}};
+  GeodesicState r;  // every element is written below
+  detail::scaleFour(r.q.data(), s.q.data(), k);
+  detail::scaleFour(r.v.data(), s.v.data(), k);
+  return r;
 }
 
 /// A right-hand side: the derivative (dq/dt, dv/dt) of a state at time t.
@@ -51,8 +52,10 @@ inline GeodesicState freeGeodesicRhs(double, GeodesicState state) {
   using detail::prod;
   const auto& v = state.v;
   const double k = -(((prod(v[0], v[0]) + prod(v[1], v[1])) + prod(v[2], v[2])) + prod(v[3], v[3]));
-  const auto& q = state.q;
-  return {v, {prod(k, q[0]), prod(k, q[1]), prod(k, q[2]), prod(k, q[3])}};
+  GeodesicState r;  // every element is written below
+  r.q = v;
+  detail::scaleFour(r.v.data(), state.q.data(), k);
+  return r;
 }
 
 /// q divided by its norm and v stripped of its component along the new q;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "quor/hom_vec4.hpp"
@@ -51,15 +52,20 @@ struct PGL4 {
 
   /// M·v, neither normalised nor divided by w. Each row sum starts at 0.0, so
   /// a -0.0 result comes out +0.0.
-  constexpr HomVec4 apply(HomVec4 v) const { return {rowTimes(0, v), rowTimes(1, v), rowTimes(2, v), rowTimes(3, v)}; }
+  HomVec4 apply(HomVec4 v) const {
+    const double in[4] = {v.x, v.y, v.z, v.w};
+    double out[4];
+    timesColumn(in, out);
+    return {out[0], out[1], out[2], out[3]};
+  }
 
   /// The product a·b: column c of the result is a applied to column c of b.
-  static constexpr PGL4 mul(const PGL4& a, const PGL4& b) {
+  static PGL4 mul(const PGL4& a, const PGL4& b) {
     PGL4 result;  // every element is written below
-    a.applyToColumn(b, 0, result);
-    a.applyToColumn(b, 1, result);
-    a.applyToColumn(b, 2, result);
-    a.applyToColumn(b, 3, result);
+    a.timesColumn(&b.data[0], &result.data[0]);
+    a.timesColumn(&b.data[4], &result.data[4]);
+    a.timesColumn(&b.data[8], &result.data[8]);
+    a.timesColumn(&b.data[12], &result.data[12]);
     return result;
   }
 
@@ -89,19 +95,16 @@ struct PGL4 {
   // indices are constants in range, and straight-line code in registers is
   // what keeps them as fast as hand-written code in the same order.
 
-  /// Row r of M times v, summed from 0.0 in column order.
-  constexpr double rowTimes(std::size_t r, HomVec4 v) const {
-    using detail::prod;
-    return (((0.0 + prod(data[r], v.x)) + prod(data[4 + r], v.y)) + prod(data[8 + r], v.z)) + prod(data[12 + r], v.w);
-  }
-
-  /// Column c of (*this)·b into result.
-  constexpr void applyToColumn(const PGL4& b, std::size_t c, PGL4& result) const {
-    const HomVec4 column = apply({b.data[c * 4], b.data[c * 4 + 1], b.data[c * 4 + 2], b.data[c * 4 + 3]});
-    result.data[c * 4] = column.x;
-    result.data[c * 4 + 1] = column.y;
-    result.data[c * 4 + 2] = column.z;
-    result.data[c * 4 + 3] = column.w;
+  /// out = M·in for four values: every row sum starts at 0.0 and adds the
+  /// columns in order, (((0.0 + m_r0·in0) + m_r1·in1) + m_r2·in2) + m_r3·in3,
+  /// all four rows at once.
+  void timesColumn(const double* in, double* out) const {
+    detail::Lanes4 acc = {0.0, 0.0, 0.0, 0.0};
+    detail::addScaledFour(acc, &data[0], in[0]);
+    detail::addScaledFour(acc, &data[4], in[1]);
+    detail::addScaledFour(acc, &data[8], in[2]);
+    detail::addScaledFour(acc, &data[12], in[3]);
+    std::memcpy(out, &acc, sizeof acc);
   }
 
   // The name is in parentheses everywhere because glibc's <sys/sysmacros.h>
