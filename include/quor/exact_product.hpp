@@ -63,17 +63,24 @@ typedef double Lanes4 __attribute__((vector_size(32)));
 #endif
 }
 
-/// out[i] = k·in[i] for i in 0..3, every product rounded on its own.
+/// out[i] = k·in[i] for i in 0..3, every product rounded on its own. As
+/// plain scalar code where no barrier is needed: compilers lower a 32-byte
+/// vector times a scalar poorly to 16-byte registers.
 [[gnu::always_inline]] constexpr void scaleFour(double* out, const double* in, double k) {
-  if (std::is_constant_evaluated()) {
-    for (int i = 0; i < 4; ++i) out[i] = k * in[i];
+#if QUOR_DETAIL_PRODUCT_BARRIER
+  if (!std::is_constant_evaluated()) {
+    Lanes4 p;
+    std::memcpy(&p, in, sizeof p);
+    p = k * p;
+    keepRounded(p);
+    std::memcpy(out, &p, sizeof p);
     return;
   }
-  Lanes4 p;
-  std::memcpy(&p, in, sizeof p);
-  p = k * p;
-  keepRounded(p);
-  std::memcpy(out, &p, sizeof p);
+#endif
+  out[0] = k * in[0];
+  out[1] = k * in[1];
+  out[2] = k * in[2];
+  out[3] = k * in[3];
 }
 
 /// acc[i] = acc[i] + column[i]·s for i in 0..3, every product rounded on its
