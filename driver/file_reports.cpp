@@ -31,7 +31,8 @@ std::string baseName(const std::string& path) {
 
 std::string stderrWithDrops(const CaseResult& r) {
   std::string text = r.stderr_text;
-  if (r.stderr_dropped > 0) text += "[" + std::to_string(r.stderr_dropped) + " more bytes of standard error not kept]\n";
+  if (r.stderr_dropped > 0)
+    text += "[" + std::to_string(r.stderr_dropped) + " more bytes of standard error not kept]\n";
   return text;
 }
 
@@ -92,7 +93,8 @@ void JunitReport::runFinished(const RunEnd& end) {
     out += ">\n";
     if (r.outcome == Outcome::skipped) out += "      <skipped/>\n";
     if (isBad(r.outcome)) {
-      const bool error = r.outcome == Outcome::crashed || r.outcome == Outcome::timed_out || r.outcome == Outcome::broken;
+      const bool error =
+          r.outcome == Outcome::crashed || r.outcome == Outcome::timed_out || r.outcome == Outcome::broken;
       const std::string element = error ? "error" : "failure";
       out += "      <" + element + " message=\"" + message + "\" type=\"" + xmlEscape(outcomeName(r.outcome)) + "\">" +
              xmlEscape(err) + "</" + element + ">\n";
@@ -124,9 +126,8 @@ void JsonReport::runFinished(const RunEnd& end) {
            std::string(outcomeName(r.outcome)) + "\"" + ", \"fail\": " + (r.flags.fail ? "true" : "false") +
            ", \"skip\": " + (r.flags.skip ? "true" : "false") + ", \"leak\": " + (r.flags.leak ? "true" : "false") +
            ", \"errors_logged\": " + std::to_string(r.flags.errors_logged) +
-           ", \"time_seconds\": " + secondsText(r.time) + ", \"note\": \"" + jsonEscape(r.note) +
-           "\", \"stderr\": \"" + jsonEscape(r.stderr_text) + "\", \"stderr_dropped\": " +
-           std::to_string(r.stderr_dropped) + "}";
+           ", \"time_seconds\": " + secondsText(r.time) + ", \"note\": \"" + jsonEscape(r.note) + "\", \"stderr\": \"" +
+           jsonEscape(r.stderr_text) + "\", \"stderr_dropped\": " + std::to_string(r.stderr_dropped) + "}";
   }
   out += "\n]}\n";
   put(file_, out);

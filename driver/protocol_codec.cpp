@@ -77,9 +77,9 @@ Framed takeMessage(Bytes& buffer, Expected expected) {
   if (bytes_len < expected.min_len || bytes_len > expected.max_len) {
     framed.state = Framing::malformed;
     framed.error = tagName(tag) + " announces " + std::to_string(bytes_len) + " body bytes, expected " +
-                   (expected.min_len == expected.max_len ? std::to_string(expected.min_len)
-                                                         : std::to_string(expected.min_len) + " to " +
-                                                               std::to_string(expected.max_len));
+                   (expected.min_len == expected.max_len
+                        ? std::to_string(expected.min_len)
+                        : std::to_string(expected.min_len) + " to " + std::to_string(expected.max_len));
     return framed;
   }
   if (buffer.size() - runner::header_len < bytes_len) return framed;

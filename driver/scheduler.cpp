@@ -228,8 +228,8 @@ struct Session::State {
                                    " (" + ending + ")");
         }
         if (now >= s.deadline) {
-          return failServer(s, std::string("sent no ") + (version ? "version message" : "test_metadata") +
-                                   " within " + seconds(options.timeout));
+          return failServer(s, std::string("sent no ") + (version ? "version message" : "test_metadata") + " within " +
+                                   seconds(options.timeout));
         }
         return;
       }

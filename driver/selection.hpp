@@ -15,11 +15,11 @@
 namespace quor::driver {
 
 struct Selection {
-  std::vector<std::string> filters;
-  std::vector<std::string> excludes;
-  std::vector<std::string> exact;
+  std::vector<std::string> filters = {};
+  std::vector<std::string> excludes = {};
+  std::vector<std::string> exact = {};
   std::uint32_t repeat = 1;
-  std::optional<std::uint64_t> shuffle_seed;  ///< shuffled when set
+  std::optional<std::uint64_t> shuffle_seed = {};  ///< shuffled when set
 };
 
 bool isGlob(std::string_view pattern);

@@ -137,17 +137,16 @@ void TerminalReport::runFinished(const RunEnd& end) {
   }
   if (end.not_run > 0) counts += ", " + std::to_string(end.not_run) + " not run";
   out_ += "Ran " + std::to_string(finished_) + " of " + std::to_string(info_.planned) + " cases in " +
-          formatDuration(end.wall) + " with " + std::to_string(info_.jobs) + (info_.jobs == 1 ? " server" : " servers") +
-          ": " + counts + ".\n";
+          formatDuration(end.wall) + " with " + std::to_string(info_.jobs) +
+          (info_.jobs == 1 ? " server" : " servers") + ": " + counts + ".\n";
   if (end.fail_fast_stop) out_ += "Stopped after the first bad result (--fail-fast).\n";
   if (end.interrupted_by != 0) out_ += "Interrupted by " + signalName(end.interrupted_by) + ".\n";
   if (!end.error.empty()) out_ += "error: " + end.error + "\n";
 
   const std::size_t shown = std::min(slowest_shown, slowest_.size());
-  std::partial_sort(slowest_.begin(), slowest_.begin() + static_cast<std::ptrdiff_t>(shown), slowest_.end(),
-                    [](const Timing& a, const Timing& b) {
-                      return a.time != b.time ? a.time > b.time : a.position < b.position;
-                    });
+  std::partial_sort(
+      slowest_.begin(), slowest_.begin() + static_cast<std::ptrdiff_t>(shown), slowest_.end(),
+      [](const Timing& a, const Timing& b) { return a.time != b.time ? a.time > b.time : a.position < b.position; });
   if (shown > 0) out_ += "Slowest:\n";
   for (std::size_t i = 0; i < shown; ++i) {
     std::string name = (*info_.names)[slowest_[i].index];
