@@ -81,6 +81,8 @@ class Reporter {
   virtual void caseStarted(const PlanItem&) {}
   virtual void caseFinished(const CaseResult&) {}
   virtual void runFinished(const RunEnd&) {}
+  /// Nothing happened for a while: write out what is held back.
+  virtual void quiet() {}
 };
 
 }  // namespace quor::driver

@@ -29,8 +29,12 @@ ChildEnding endingOf(int status) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != parent) ::_exit(127);
   ::setpgid(0, 0);
-  // The client ignores SIGPIPE; an ignored signal would survive exec.
+  // The client ignores SIGPIPE and blocks SIGINT and SIGTERM; an ignored or
+  // blocked signal would stay so across exec.
   ::signal(SIGPIPE, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
   if (::dup2(in[0], 0) < 0 || ::dup2(out[1], 1) < 0 || ::dup2(err[1], 2) < 0) {
     const int e = errno;
     (void)!::write(report_fd, &e, sizeof e);

@@ -31,8 +31,12 @@ std::string baseName(const std::string& path) {
 
 std::string stderrWithDrops(const CaseResult& r) {
   std::string text = r.stderr_text;
-  if (r.stderr_dropped > 0)
-    text += "[" + std::to_string(r.stderr_dropped) + " more bytes of standard error not kept]\n";
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "literal" + string here.
+  if (r.stderr_dropped > 0) {
+    text += '[';
+    text += std::to_string(r.stderr_dropped);
+    text += " more bytes of standard error not kept]\n";
+  }
   return text;
 }
 

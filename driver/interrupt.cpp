@@ -1,34 +1,32 @@
 #include "interrupt.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
-
 namespace quor::driver {
 namespace {
 
-int write_end = -1;
+volatile std::sig_atomic_t arrived = 0;
+sigset_t wait_mask;
 
-void onSignal(int sig) {
-  const int saved = errno;
-  const auto byte = static_cast<unsigned char>(sig);
-  (void)!::write(write_end, &byte, 1);
-  errno = saved;
-}
+void onSignal(int sig) { arrived = sig; }
 
 }  // namespace
 
-int installInterruptPipe() {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
-  write_end = fds[1];
+bool installInterrupts(Interrupts& interrupts) {
+  sigset_t both;
+  sigemptyset(&both);
+  sigaddset(&both, SIGINT);
+  sigaddset(&both, SIGTERM);
+  sigset_t before;
+  if (::sigprocmask(SIG_BLOCK, &both, &before) != 0) return false;
+  wait_mask = before;
+  sigdelset(&wait_mask, SIGINT);
+  sigdelset(&wait_mask, SIGTERM);
   struct sigaction action {};
   action.sa_handler = onSignal;
   sigemptyset(&action.sa_mask);
-  if (::sigaction(SIGINT, &action, nullptr) != 0 || ::sigaction(SIGTERM, &action, nullptr) != 0) return -1;
-  return fds[0];
+  if (::sigaction(SIGINT, &action, nullptr) != 0 || ::sigaction(SIGTERM, &action, nullptr) != 0) return false;
+  interrupts.signal = &arrived;
+  interrupts.wait_mask = &wait_mask;
+  return true;
 }
 
 }  // namespace quor::driver

@@ -48,6 +48,9 @@ class Reporters : public Reporter {
   void runFinished(const RunEnd& e) override {
     for (Reporter* r : all_) r->runFinished(e);
   }
+  void quiet() override {
+    for (Reporter* r : all_) r->quiet();
+  }
   bool bad() const { return bad_; }
   bool broken() const { return broken_; }
 
@@ -66,8 +69,9 @@ struct File {
 
 int drive(const Options& options) {
   std::signal(SIGPIPE, SIG_IGN);
-  const int interrupt_fd = installInterruptPipe();
-  if (interrupt_fd < 0) return complain(exit_not_driven, "cannot install the SIGINT and SIGTERM handlers");
+  Interrupts interrupts;
+  if (!installInterrupts(interrupts))
+    return complain(exit_not_driven, "cannot install the SIGINT and SIGTERM handlers");
 
   File junit, json;
   for (auto [path, file] : {std::pair{&options.junit_path, &junit}, std::pair{&options.json_path, &json}}) {
@@ -81,7 +85,7 @@ int drive(const Options& options) {
   session_options.jobs = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
   session_options.timeout = options.timeout;
   session_options.fail_fast = options.fail_fast;
-  session_options.interrupt_fd = interrupt_fd;
+  session_options.interrupts = interrupts;
   Session session(session_options);
 
   std::vector<std::string> names;

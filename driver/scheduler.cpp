@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <optional>
@@ -30,13 +31,16 @@ enum class Phase : std::uint8_t {
 /// flooding a pipe cannot keep the client from its deadlines.
 constexpr std::size_t read_budget = std::size_t{1} << 20;
 
+/// The longest the loop sleeps without telling the reporters.
+constexpr int quiet_period_ms = 100;
+
 /// How long a server that closed its output may take to end by itself.
 constexpr std::chrono::milliseconds ending_grace{200};
 
 std::string seconds(std::chrono::milliseconds ms) {
-  const auto whole = ms.count() / 1000;
-  const auto frac = ms.count() % 1000;
-  return std::to_string(whole) + (frac ? "." + std::to_string(1000 + frac).substr(1) : "") + " s";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f s", static_cast<double>(ms.count()) / 1000);
+  return text;
 }
 
 struct Server {
@@ -116,7 +120,7 @@ struct Session::State {
     s.err_dropped += n - kept;
   }
 
-  /// Reads a pipe until it is empty, ends, or the budget is spent.
+  /// Reads a pipe until it is empty (a short read), ends, or the budget is spent.
   template <class Sink>
   static void readPipe(int fd, std::size_t budget, bool& ended, Sink sink) {
     char chunk[65536];
@@ -130,6 +134,8 @@ struct Session::State {
       }
       sink(chunk, static_cast<std::size_t>(n));
       budget -= static_cast<std::size_t>(n);
+      // A short read took all the pipe held: spare the read that says so.
+      if (static_cast<std::size_t>(n) < sizeof chunk) return;
     }
   }
 
@@ -167,7 +173,9 @@ struct Session::State {
     return "its server closed its standard output and was killed";
   }
 
-  void report(Server& s, Outcome outcome, Flags flags, std::string note) {
+  /// Ends the server's case. A server that answered gets its next case
+  /// before the reporters see this one, so it works while they write.
+  void report(Server& s, Outcome outcome, Flags flags, std::string note, bool answered) {
     CaseResult result;
     result.item = *s.item;
     result.name = (*run_names)[s.item->index];
@@ -187,6 +195,7 @@ struct Session::State {
       stopping = true;
       fail_fast_stop = true;
     }
+    if (answered) dispatch(s);
     reporter->caseFinished(result);
   }
 
@@ -194,7 +203,7 @@ struct Session::State {
   void reportAndRestart(Server& s, Outcome outcome, std::string note) {
     s.proc->killAndReap();
     drainErr(s);
-    report(s, outcome, {}, std::move(note));
+    report(s, outcome, {}, std::move(note), false);
     s.proc.reset();
     if (!stopping && !queue.empty()) startServer(s);
   }
@@ -244,7 +253,7 @@ struct Session::State {
                                     std::to_string(s.out.size()) + " bytes followed test_results unasked");
           }
           drainErr(s);
-          return report(s, outcomeOf(r.flags), r.flags, {});
+          return report(s, outcomeOf(r.flags), r.flags, {}, true);
         }
         if (outputClosed(s)) {
           std::string note = endClosed(s);
@@ -285,7 +294,6 @@ struct Session::State {
   void turn() {
     fds.clear();
     owners.clear();
-    if (options.interrupt_fd >= 0) fds.push_back({options.interrupt_fd, POLLIN, 0});
     Clock::time_point wake = Clock::time_point::max();
     for (Server& s : servers) {
       if (!s.proc) continue;
@@ -299,26 +307,27 @@ struct Session::State {
       }
       if (s.deadline < wake) wake = s.deadline;
     }
-    int wait_ms = -1;
+    // Woken at least every quiet_period, so reporters can write what they hold.
+    long wait_ms = quiet_period_ms;
     if (wake != Clock::time_point::max()) {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(wake - Clock::now()).count();
-      wait_ms = left < 0 ? 0 : left > 60000 ? 60000 : static_cast<int>(left);
+      wait_ms = left < 0 ? 0 : left > quiet_period_ms ? quiet_period_ms : left;
     }
-    const int ready = ::poll(fds.data(), fds.size(), wait_ms);
-    if (ready < 0 && errno != EINTR) {
-      fail(std::string("poll failed: ") + std::strerror(errno));
+    const timespec wait{wait_ms / 1000, (wait_ms % 1000) * 1000000L};
+    const int ready = ::ppoll(fds.data(), fds.size(), &wait, options.interrupts.wait_mask);
+    if (options.interrupts.signal != nullptr && *options.interrupts.signal != 0) {
+      interrupted_by = *options.interrupts.signal;
       return;
     }
-    const std::size_t first = options.interrupt_fd >= 0 ? 1 : 0;
-    if (first == 1 && ready > 0 && fds[0].revents != 0) {
-      unsigned char sig = 0;
-      interrupted_by = ::read(options.interrupt_fd, &sig, 1) == 1 ? sig : SIGTERM;
+    if (ready == 0 && reporter != nullptr) reporter->quiet();
+    if (ready < 0 && errno != EINTR) {
+      fail(std::string("ppoll failed: ") + std::strerror(errno));
       return;
     }
     if (ready > 0) {
-      for (std::size_t i = first; i < fds.size(); ++i) {
+      for (std::size_t i = 0; i < fds.size(); ++i) {
         if (fds[i].revents == 0) continue;
-        auto [s, is_out] = owners[i - first];
+        auto [s, is_out] = owners[i];
         if (is_out) {
           readOut(*s);
         } else {
@@ -348,7 +357,12 @@ struct Session::State {
     for (Server& s : servers) {
       if (!s.proc) continue;
       if (politely) {
-        while (!s.proc->tryReap() && Clock::now() < give_up) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Its output ends as it exits; then it is reaped at once.
+        for (bool ended = false; !ended && s.proc->outputFd() >= 0 && Clock::now() < give_up;) {
+          pollfd p{s.proc->outputFd(), POLLIN, 0};
+          if (::poll(&p, 1, 10) > 0) readPipe(p.fd, read_budget, ended, [](const char*, std::size_t) {});
+        }
+        while (!s.proc->tryReap() && Clock::now() < give_up) std::this_thread::sleep_for(std::chrono::microseconds(50));
       }
       s.proc->killAndReap();
       s.proc.reset();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "case_result.hpp"
+#include "interrupt.hpp"
 #include "selection.hpp"
 
 namespace quor::driver {
@@ -20,8 +21,8 @@ struct SessionOptions {
   /// Per case, and for a server's start; zero waits for ever.
   std::chrono::milliseconds timeout{0};
   bool fail_fast = false;
-  /// Readable when the client must stop: each byte is a signal number.
-  int interrupt_fd = -1;
+  /// Signals that stop the run, let in only while waiting; none when unset.
+  Interrupts interrupts;
   /// Standard error kept per case; the rest is counted, not kept.
   std::size_t stderr_limit = std::size_t{8} << 20;
 };

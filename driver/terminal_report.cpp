@@ -13,6 +13,10 @@ namespace {
 
 constexpr std::size_t slowest_shown = 5;
 
+/// Off a terminal: the most held back, in bytes and in time.
+constexpr std::size_t held_bytes = 32768;
+constexpr std::chrono::milliseconds held_time{100};
+
 const char* tag(Outcome outcome) {
   switch (outcome) {
     case Outcome::passed:
@@ -59,13 +63,15 @@ std::string signalName(int sig) {
 }  // namespace
 
 std::string formatDuration(std::chrono::nanoseconds time) {
-  char text[32];
-  const double ms = static_cast<double>(time.count()) / 1e6;
-  if (ms < 1000) {
-    std::snprintf(text, sizeof text, "%.2f ms", ms);
-  } else {
-    std::snprintf(text, sizeof text, "%.2f s", ms / 1000);
-  }
+  // Integers, rounded to hundredths: this runs once per result.
+  const auto ns = static_cast<std::uint64_t>(time.count() < 0 ? 0 : time.count());
+  const bool seconds = ns >= 999'995'000;
+  const std::uint64_t hundredths = (ns + (seconds ? 5'000'000 : 5'000)) / (seconds ? 10'000'000 : 10'000);
+  std::string text = std::to_string(hundredths / 100);
+  text += '.';
+  text += static_cast<char>('0' + hundredths % 100 / 10);
+  text += static_cast<char>('0' + hundredths % 10);
+  text += seconds ? " s" : " ms";
   return text;
 }
 
@@ -80,7 +86,7 @@ void TerminalReport::runStarted(const RunInfo& info) {
 
 void TerminalReport::caseStarted(const PlanItem& item) {
   running_.push_back(item.index);
-  flush();
+  if (terminal_) flush();
 }
 
 void TerminalReport::caseFinished(const CaseResult& result) {
@@ -96,7 +102,11 @@ void TerminalReport::caseFinished(const CaseResult& result) {
     pending_[next_].reset();
     ++next_;
   }
-  flush();
+  flushSoon();
+}
+
+void TerminalReport::flushSoon() {
+  if (terminal_ || out_.size() >= held_bytes || std::chrono::steady_clock::now() - last_flush_ >= held_time) flush();
 }
 
 void TerminalReport::writeLine(const CaseResult& result) {
@@ -163,12 +173,22 @@ void TerminalReport::flush() {
     // Erase the progress line, write, draw it again while cases run.
     std::string progress;
     if (!running_.empty()) {
-      progress = "[" + std::to_string(finished_) + "/" + std::to_string(info_.planned) + "] " +
-                 (*info_.names)[running_.front()];
-      if (running_.size() > 1) progress += " (+" + std::to_string(running_.size() - 1) + " more)";
+      // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "literal" + string here.
+      progress += '[';
+      progress += std::to_string(finished_);
+      progress += '/';
+      progress += std::to_string(info_.planned);
+      progress += "] ";
+      progress += (*info_.names)[running_.front()];
+      if (running_.size() > 1) {
+        progress += " (+";
+        progress += std::to_string(running_.size() - 1);
+        progress += " more)";
+      }
       progress = clip(progress, terminalWidth(fd_) - 1);
     }
-    out_ = "\r\x1b[K" + out_ + progress;
+    out_.insert(0, "\r\x1b[K");
+    out_ += progress;
   }
   std::size_t done = 0;
   while (done < out_.size()) {
@@ -178,6 +198,7 @@ void TerminalReport::flush() {
     done += static_cast<std::size_t>(n);
   }
   out_.clear();
+  last_flush_ = std::chrono::steady_clock::now();
 }
 
 }  // namespace quor::driver

@@ -21,15 +21,20 @@ class TerminalReport : public Reporter {
   void caseStarted(const PlanItem& item) override;
   void caseFinished(const CaseResult& result) override;
   void runFinished(const RunEnd& end) override;
+  void quiet() override { flush(); }
 
  private:
   void writeLine(const CaseResult& result);
+  /// Writes what is held. Off a terminal lines are held until the run is
+  /// quiet, a while has passed or enough have gathered: one write for many.
   void flush();
+  void flushSoon();
 
   int fd_;
   bool terminal_;
   RunInfo info_;
   std::string out_;
+  std::chrono::steady_clock::time_point last_flush_{};
   std::vector<std::optional<CaseResult>> pending_;  ///< by position, until written
   std::size_t next_ = 0;                            ///< next position to write
   std::size_t finished_ = 0;
