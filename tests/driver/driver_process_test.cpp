@@ -164,6 +164,16 @@ TEST(DriverReport, QuorTestPassesOnTwoServers) {
   EXPECT_TRUE(contains(o.err, " with 2 servers: 50 passed.\n")) << o.err;
 }
 
+TEST(DriverReport, OnATerminalAProgressLineIsErasedBeforeEveryWrite) {
+  const Outcome o = runOnTerminal({QUOR_DRIVER_PATH, "-j1", "--filter", "*fails one check", "--filter",
+                                   "*fixture.test.passes", "--", QUOR_DRIVER_FIXTURE});
+  EXPECT_EQ(o.exit_code, 1);
+  // The progress names the running case; the next write erases it first.
+  EXPECT_TRUE(contains(o.err, "[0/2] fixture.test.passes\r\x1b[K")) << o.err;
+  EXPECT_TRUE(contains(o.err, "\r\x1b[KPASS    fixture.test.passes (")) << o.err;
+  EXPECT_TRUE(contains(o.err, "\r\x1b[KRan 2 of 2 cases")) << o.err;
+}
+
 /// The pids of a process's children, from /proc; empty where the kernel
 /// does not list them.
 std::vector<pid_t> childrenOf(pid_t pid) {
