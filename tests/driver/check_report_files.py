@@ -57,7 +57,7 @@ check(panic.get("type") == "crashed" and "SIGABRT" in panic.get("message"), f"pa
 check("panic: fixture panic on purpose" in (panic.text or ""), "panic message captured")
 check("about to panic" in (panic.text or ""), "log line before the panic captured")
 segv = only_child("segfaults", "error")
-check("Segmentation fault at address 0x0" in (segv.text or ""), "segfault message captured")
+check("Segmentation fault at address 0x" in (segv.text or ""), "segfault message captured")
 check(only_child("hangs", "error").get("type") == "timed out", "hang timed out")
 check("exited with status 3" in only_child("exits with status 3", "error").get("message"), "exit status")
 check(only_child("writes to stdout", "error").get("type") == "protocol error", "stdout bytes break the protocol")

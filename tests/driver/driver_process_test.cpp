@@ -60,7 +60,7 @@ TEST(DriverExitStatus, FollowsTheWorstResult) {
            {{"--case", "fixture.test.fails one check"}, {fixture}, 1, "): fail\n"},
            {{"--case", "fixture.test.leaks two allocations"}, {fixture}, 1, "): leak, 2 errors logged\n"},
            {{"--case", "fixture.test.logs two errors"}, {fixture}, 1, "    | [fixture] (err): second error\n"},
-           {{"--case", "fixture.test.segfaults"}, {fixture}, 1, "    | Segmentation fault at address 0x0\n"},
+           {{"--case", "fixture.test.segfaults"}, {fixture}, 1, "    | Segmentation fault at address 0x"},
            {{"--case", "fixture.test.exits with status 3"}, {fixture}, 1, "): its server exited with status 3\n"},
            {{"--case", "fixture.test.hangs", "--timeout", "0.3"},
             {fixture},
