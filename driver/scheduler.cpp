@@ -52,6 +52,9 @@ struct Server {
   std::optional<PlanItem> item;
   Clock::time_point started{};
   Clock::time_point deadline = Clock::time_point::max();
+  /// This turn's poll proved the standard-error pipe holds nothing more
+  /// that was written before the answer now in `out` (see turn()).
+  bool err_settled = false;
 };
 
 }  // namespace
@@ -120,30 +123,35 @@ struct Session::State {
     s.err_dropped += n - kept;
   }
 
-  /// Reads a pipe until it is empty (a short read), ends, or the budget is spent.
+  /// Reads a pipe until it is empty (a short read), ends, or the budget is
+  /// spent; answers false only in the last case.
   template <class Sink>
-  static void readPipe(int fd, std::size_t budget, bool& ended, Sink sink) {
+  static bool readPipe(int fd, std::size_t budget, bool& ended, Sink sink) {
     char chunk[65536];
     while (budget > 0) {
       const ssize_t n = ::read(fd, chunk, sizeof chunk < budget ? sizeof chunk : budget);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && errno == EAGAIN) return;
+      if (n < 0 && errno == EAGAIN) return true;
       if (n <= 0) {
         ended = true;
-        return;
+        return true;
       }
       sink(chunk, static_cast<std::size_t>(n));
       budget -= static_cast<std::size_t>(n);
       // A short read took all the pipe held: spare the read that says so.
-      if (static_cast<std::size_t>(n) < sizeof chunk) return;
+      if (static_cast<std::size_t>(n) < sizeof chunk) return true;
     }
+    return false;
   }
 
-  void readErr(Server& s, std::size_t budget) {
-    if (!s.proc || s.proc->errorFd() < 0) return;
+  /// Answers whether the pipe was emptied (or is gone).
+  bool readErr(Server& s, std::size_t budget) {
+    if (!s.proc || s.proc->errorFd() < 0) return true;
     bool ended = false;
-    readPipe(s.proc->errorFd(), budget, ended, [&](const char* d, std::size_t n) { keepErr(s, d, n); });
+    const bool emptied =
+        readPipe(s.proc->errorFd(), budget, ended, [&](const char* d, std::size_t n) { keepErr(s, d, n); });
     if (ended) s.proc->closeError();
+    return emptied;
   }
 
   /// Whatever is already in the standard-error pipe. A server writes a case's
@@ -252,7 +260,7 @@ struct Session::State {
             return reportAndRestart(s, Outcome::broken,
                                     std::to_string(s.out.size()) + " bytes followed test_results unasked");
           }
-          drainErr(s);
+          if (!s.err_settled) drainErr(s);
           return report(s, outcomeOf(r.flags), r.flags, {}, true);
         }
         if (outputClosed(s)) {
@@ -324,15 +332,21 @@ struct Session::State {
       fail(std::string("ppoll failed: ") + std::strerror(errno));
       return;
     }
-    if (ready > 0) {
-      for (std::size_t i = 0; i < fds.size(); ++i) {
-        if (fds[i].revents == 0) continue;
-        auto [s, is_out] = owners[i];
-        if (is_out) {
-          readOut(*s);
-        } else {
-          readErr(*s, read_budget);
-        }
+    // A server writes a case's standard error before its answer, and poll
+    // looks at each server's output before its standard error in one pass.
+    // So when the output was empty before and poll saw bytes there (the
+    // answer's first), whatever that case wrote was in the standard-error
+    // pipe when poll looked at it: reading it empty here settles it, and the
+    // answer needs no further read of that pipe.
+    for (Server& s : servers) s.err_settled = false;
+    for (std::size_t i = 0; ready > 0 && i < fds.size(); ++i) {
+      auto [s, is_out] = owners[i];
+      if (is_out) {
+        const bool fresh = s->out.empty() && (fds[i].revents & POLLIN) != 0;
+        if (fds[i].revents != 0) readOut(*s);
+        s->err_settled = fresh;
+      } else if (fds[i].revents != 0) {
+        s->err_settled = readErr(*s, read_budget) && s->err_settled;
       }
     }
     const auto now = Clock::now();

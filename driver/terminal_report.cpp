@@ -95,14 +95,30 @@ void TerminalReport::caseFinished(const CaseResult& result) {
   }
   ++finished_;
   ++counts_[static_cast<std::size_t>(result.outcome)];
-  slowest_.push_back({result.time, result.item.position, result.item.index, result.item.repetition});
-  pending_[result.item.position] = result;
+  keepIfSlow({result.time, result.item.position, result.item.index, result.item.repetition});
+  if (result.item.position == next_) {
+    // In order: written at once, not kept.
+    writeLine(result);
+    ++next_;
+  } else {
+    pending_[result.item.position] = result;
+  }
   while (next_ < pending_.size() && pending_[next_]) {
     writeLine(*pending_[next_]);
     pending_[next_].reset();
     ++next_;
   }
   flushSoon();
+}
+
+void TerminalReport::keepIfSlow(const Timing& timing) {
+  // The slowest first; among equal times, the earlier in the report.
+  auto slower = [](const Timing& a, const Timing& b) {
+    return a.time != b.time ? a.time > b.time : a.position < b.position;
+  };
+  if (slowest_.size() == slowest_shown && !slower(timing, slowest_.back())) return;
+  slowest_.insert(std::upper_bound(slowest_.begin(), slowest_.end(), timing, slower), timing);
+  if (slowest_.size() > slowest_shown) slowest_.pop_back();
 }
 
 void TerminalReport::flushSoon() {
@@ -153,12 +169,8 @@ void TerminalReport::runFinished(const RunEnd& end) {
   if (end.interrupted_by != 0) out_ += "Interrupted by " + signalName(end.interrupted_by) + ".\n";
   if (!end.error.empty()) out_ += "error: " + end.error + "\n";
 
-  const std::size_t shown = std::min(slowest_shown, slowest_.size());
-  std::partial_sort(
-      slowest_.begin(), slowest_.begin() + static_cast<std::ptrdiff_t>(shown), slowest_.end(),
-      [](const Timing& a, const Timing& b) { return a.time != b.time ? a.time > b.time : a.position < b.position; });
-  if (shown > 0) out_ += "Slowest:\n";
-  for (std::size_t i = 0; i < shown; ++i) {
+  if (!slowest_.empty()) out_ += "Slowest:\n";
+  for (std::size_t i = 0; i < slowest_.size(); ++i) {
     std::string name = (*info_.names)[slowest_[i].index];
     if (info_.repeat > 1) name += " #" + std::to_string(slowest_[i].repetition);
     char time[24];

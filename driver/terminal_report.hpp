@@ -46,7 +46,8 @@ class TerminalReport : public Reporter {
     std::uint32_t index;
     std::uint32_t repetition;
   };
-  std::vector<Timing> slowest_;
+  void keepIfSlow(const Timing& timing);
+  std::vector<Timing> slowest_;  ///< the slowest few, slowest first
 };
 
 /// "0.12 ms", "12.34 ms", "1.23 s".
