@@ -38,7 +38,10 @@ class JunitReport : public CollectingReport {
   std::FILE* file_;
 };
 
-/// {"program", "seed", "interrupted", "error", "results": [{...}, ...]}.
+/// {"program", "seed", "jobs", "repeat", "wall_seconds", "not_run",
+/// "interrupted_by", "error", "results": [{"name", "index", "repetition",
+/// "outcome", "fail", "skip", "leak", "errors_logged", "time_seconds",
+/// "note", "stderr", "stderr_dropped"}, ...]}.
 class JsonReport : public CollectingReport {
  public:
   explicit JsonReport(std::FILE* file) : file_(file) {}

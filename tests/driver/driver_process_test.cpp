@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -193,7 +194,9 @@ TEST_P(DriverInterrupted, KillsItsServersAndWritesThePartialReport) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
   posix_spawn_file_actions_addclose(&actions, err_pipe[0]);
-  std::vector<std::string> args{QUOR_DRIVER_PATH, "-j2", "--timeout", "0", "--", QUOR_DRIVER_FIXTURE};
+  const std::string json_path = ::testing::TempDir() + "interrupted_" + std::to_string(sig) + ".json";
+  std::vector<std::string> args{QUOR_DRIVER_PATH, "-j2",     "--timeout", "0",
+                                "--json",         json_path, "--",        QUOR_DRIVER_FIXTURE};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -223,6 +226,12 @@ TEST_P(DriverInterrupted, KillsItsServersAndWritesThePartialReport) {
   EXPECT_TRUE(contains(err, "Interrupted by SIG")) << err;
   EXPECT_TRUE(contains(err, "PASS    fixture.test.passes")) << err;
   EXPECT_TRUE(contains(err, " not run.")) << err;
+  // The report file is whole and says why the run stopped.
+  std::ifstream json_file(json_path);
+  const std::string json((std::istreambuf_iterator<char>(json_file)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(contains(json, "\"interrupted_by\": " + std::to_string(sig) + ",")) << json;
+  EXPECT_TRUE(contains(json, "\"name\": \"fixture.test.passes\"")) << json;
+  EXPECT_EQ(json.substr(json.size() < 3 ? 0 : json.size() - 3), "]}\n");
   // Reaped by the client: neither pid names a process any more.
   for (const pid_t server : servers) EXPECT_NE(::kill(server, 0), 0) << server;
 }
