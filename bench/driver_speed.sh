@@ -3,15 +3,18 @@
 # driver_bench with repetitions and prints the median ratios.
 #   per case:    quor_driver -j1 --repeat 100 over quor_test / one run_test round trip   (goal <= 1.5)
 #   parallelism: 64 cases of 20 ms CPU, -j2 / -j1                                         (goal <= 0.6)
-# Usage: bench/driver_speed.sh [repetitions]   (default 5)
+# Usage: bench/driver_speed.sh [repetitions]   (default 9)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-reps=${1:-5}
+reps=${1:-9}
 cmake --preset bench >/dev/null
 cmake --build --preset bench --target driver_bench >/dev/null
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
-build/bench/driver_bench --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
+# Repetitions interleaved at random, so that a burst of load on a shared
+# machine falls on both sides of a ratio alike.
+build/bench/driver_bench --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
+  --benchmark_report_aggregates_only=true \
   --benchmark_out="$out" --benchmark_out_format=json
 echo "load: $(uptime)"
 python3 - "$out" <<'PY'
