@@ -45,10 +45,4 @@ std::string describeFlags(const Flags& flags) {
   return text;
 }
 
-std::string displayName(const CaseResult& result, std::uint32_t repeat) {
-  std::string name(result.name);
-  if (repeat > 1) name += " #" + std::to_string(result.item.repetition);
-  return name;
-}
-
 }  // namespace quor::driver

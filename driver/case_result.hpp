@@ -53,9 +53,6 @@ Outcome outcomeOf(const Flags& flags);
 /// "fail, leak, 2 errors logged"; empty when no flag is set.
 std::string describeFlags(const Flags& flags);
 
-/// "name" or, with repetitions, "name #3".
-std::string displayName(const CaseResult& result, std::uint32_t repeat);
-
 struct RunInfo {
   std::string program;
   const std::vector<std::string>* names = nullptr;

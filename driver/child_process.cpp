@@ -132,7 +132,7 @@ void ChildProcess::closeInput() { closeFd(in_); }
 void ChildProcess::closeOutput() { closeFd(out_); }
 void ChildProcess::closeError() { closeFd(err_); }
 
-bool ChildProcess::write(const std::vector<std::uint8_t>& bytes) {
+bool ChildProcess::write(std::span<const std::uint8_t> bytes) {
   std::size_t done = 0;
   while (in_ >= 0 && done < bytes.size()) {
     const ssize_t n = ::write(in_, bytes.data() + done, bytes.size() - done);

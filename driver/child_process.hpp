@@ -4,7 +4,9 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -45,7 +47,7 @@ class ChildProcess {
   void closeError();
 
   /// Writes every byte unless the child's input is full or gone.
-  bool write(const std::vector<std::uint8_t>& bytes);
+  bool write(std::span<const std::uint8_t> bytes);
 
   void kill();
   /// The ending once the child has ended, without waiting.

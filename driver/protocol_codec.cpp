@@ -53,9 +53,11 @@ std::string shown(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-Bytes runTestRequest(std::uint32_t index) {
-  Bytes out = request(runner::DriverTag::run_test, 4);
-  putLe32(out, index);
+std::array<std::uint8_t, 12> runTestRequest(std::uint32_t index) {
+  Bytes bytes = request(runner::DriverTag::run_test, 4);
+  putLe32(bytes, index);
+  std::array<std::uint8_t, 12> out{};
+  std::copy(bytes.begin(), bytes.end(), out.begin());
   return out;
 }
 

@@ -4,6 +4,7 @@
 // buffer gigabytes; every body is checked field by field.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -15,7 +16,8 @@ namespace quor::driver {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes runTestRequest(std::uint32_t index);
+/// A fixed-size array: built for every case, so kept off the heap.
+std::array<std::uint8_t, 12> runTestRequest(std::uint32_t index);
 Bytes queryMetadataRequest();
 Bytes exitRequest();
 

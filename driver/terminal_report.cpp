@@ -128,12 +128,21 @@ void TerminalReport::flushSoon() {
 void TerminalReport::writeLine(const CaseResult& result) {
   out_ += tag(result.outcome);
   out_ += ' ';
-  out_ += displayName(result, info_.repeat);
-  out_ += " (" + formatDuration(result.time) + ")";
+  out_ += result.name;
+  if (info_.repeat > 1) {
+    out_ += " #";
+    out_ += std::to_string(result.item.repetition);
+  }
+  out_ += " (";
+  out_ += formatDuration(result.time);
+  out_ += ')';
+  if (result.outcome == Outcome::passed || result.outcome == Outcome::skipped) {
+    out_ += '\n';
+    return;
+  }
   const std::string why = result.note.empty() ? describeFlags(result.flags) : result.note;
-  if (!why.empty() && result.outcome != Outcome::passed && result.outcome != Outcome::skipped) out_ += ": " + why;
+  if (!why.empty()) out_ += ": " + why;
   out_ += '\n';
-  if (result.outcome == Outcome::passed || result.outcome == Outcome::skipped) return;
   // The server's standard error for this case, set off from the report.
   std::size_t at = 0;
   while (at < result.stderr_text.size()) {

@@ -122,7 +122,7 @@ TEST(Results, ChecksTheIndexAndUnpacksTheFlags) {
 }
 
 TEST(Requests, AreLittleEndianHeadersWithTheirBodies) {
-  EXPECT_EQ(runTestRequest(0x01020304), (Bytes{5, 0, 0, 0, 4, 0, 0, 0, 4, 3, 2, 1}));
+  EXPECT_EQ(runTestRequest(0x01020304), (std::array<std::uint8_t, 12>{5, 0, 0, 0, 4, 0, 0, 0, 4, 3, 2, 1}));
   EXPECT_EQ(queryMetadataRequest(), (Bytes{4, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(exitRequest(), (Bytes{0, 0, 0, 0, 0, 0, 0, 0}));
 }
