@@ -1,7 +1,8 @@
 // The client's costs, each beside its baseline in the same run:
 // - per case: quor_driver -j1 --repeat 100 over quor_test's 50 cases (start-up
 //   amortised over 5000 runs) against one run_test round trip made directly
-//   over the protocol to quor_test, cycling through the same cases;
+//   over the protocol to quor_test, cycling through the same cases; and the
+//   start-up alone, to tell the two parts of the first apart;
 // - parallelism: 64 cases of 20 ms CPU each on one server and on two.
 // Goals: per case within 1.5x the round trip; -j2 within 0.6x of -j1.
 #include <benchmark/benchmark.h>
@@ -96,6 +97,17 @@ void BM_DriverPerCase(benchmark::State& state) {
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// What BM_DriverPerCase spreads over its 5000 runs: starting the client and
+// a server, the handshake and the metadata, one case, the exit.
+void BM_DriverStartUp(benchmark::State& state) {
+  for (auto _ : state) {
+    if (runQuietly({QUOR_BENCH_DRIVER, "-j1", "--filter", "Damping force", "--", QUOR_BENCH_QUOR_TEST}) != 0) {
+      state.SkipWithError("the driver run failed");
+      break;
+    }
+  }
+}
+
 void BM_DriverCpuFixture(benchmark::State& state) {
   const std::string jobs = "-j" + std::to_string(state.range(0));
   for (auto _ : state) {
@@ -109,6 +121,7 @@ void BM_DriverCpuFixture(benchmark::State& state) {
 // Wall-clock time throughout: the client spends its time waiting.
 BENCHMARK(BM_RunTestRoundTrip)->UseRealTime();
 BENCHMARK(BM_DriverPerCase)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DriverStartUp)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DriverCpuFixture)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -26,8 +26,11 @@ def med(name, key="real_time"):
     return row[key] if key != "real_time" else row[key] * scale
 direct = med("BM_RunTestRoundTrip/real_time", "per_case")
 driver = med("BM_DriverPerCase/real_time", "per_case")
+start = med("BM_DriverStartUp/real_time")
 j1 = med("BM_DriverCpuFixture/1/iterations:3/real_time")
 j2 = med("BM_DriverCpuFixture/2/iterations:3/real_time")
 print(f"per case: driver {driver * 1e6:.2f} us, direct round trip {direct * 1e6:.2f} us, ratio {driver / direct:.2f} (goal <= 1.5)")
+net = (driver * 5000 - start) / 4999
+print(f"          start-up {start * 1e3:.2f} ms; net of it {net * 1e6:.2f} us per case, ratio {net / direct:.2f}")
 print(f"parallel: -j1 {j1:.3f} s, -j2 {j2:.3f} s, ratio {j2 / j1:.2f} (goal <= 0.6)")
 PY
