@@ -18,9 +18,7 @@ constexpr double NORM_MAX = 1e100;
 // Wider cells than this leave the grid nothing to sort out.
 constexpr double CELL_MAX = 0.25;
 
-bool finite(HomVec4 p) {
-  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(p.w);
-}
+bool finite(HomVec4 p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(p.w); }
 
 }  // namespace
 

@@ -60,9 +60,9 @@ class BroadPhase {
   double cell_ = 0.0;
   std::uint64_t last_cell_ = 0;
   double cos_min_ = 0.0;
-  std::vector<HomVec4> unit_;     // per body; meaningful for grid bodies only
-  std::vector<Entry> entries_;    // +u and -u of every grid body, sorted
-  std::vector<Entry> queries_;    // +u of every grid body, sorted
+  std::vector<HomVec4> unit_;        // per body; meaningful for grid bodies only
+  std::vector<Entry> entries_;       // +u and -u of every grid body, sorted
+  std::vector<Entry> queries_;       // +u of every grid body, sorted
   std::vector<std::uint32_t> wild_;  // ascending
 };
 
@@ -93,8 +93,8 @@ void BroadPhase::sweep(std::size_t begin, std::size_t end, Propose& propose) con
   std::array<std::size_t, COLUMNS> cursor;
   for (std::size_t c = 0; c < COLUMNS; ++c) {
     const std::uint64_t low = queries_[begin].key + shift[c] - 1;
-    cursor[c] = static_cast<std::size_t>(std::lower_bound(entries_.begin(), entries_.end(), low, below) -
-                                         entries_.begin());
+    cursor[c] =
+        static_cast<std::size_t>(std::lower_bound(entries_.begin(), entries_.end(), low, below) - entries_.begin());
   }
   for (std::size_t q = begin; q < end; ++q) {
     const std::uint32_t i = queries_[q].body;

@@ -98,7 +98,7 @@ class QuorWorld {
   WorldSettings settings_;
   int threads_ = 1;
   std::vector<QuorBody> bodies_;
-  std::vector<std::uint8_t> attracts_;  // per body; not vector<bool>, whose bits share bytes
+  std::vector<std::uint8_t> attracts_;     // per body; not vector<bool>, whose bits share bytes
   std::vector<std::uint32_t> attractors_;  // ids, ascending
   std::vector<Pull> pulls_;                // phase 1's snapshot, kept to reuse its memory
   std::vector<Contact> contacts_;

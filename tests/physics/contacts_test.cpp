@@ -66,9 +66,9 @@ std::vector<QuorBody> antipodalWorld() {
 // which fsDistance measures in its own way.
 std::vector<QuorBody> wildWorld() {
   std::vector<QuorBody> bodies = randomWorld(300, 13);
-  const HomVec4 written[] = {{0, 0, 0, 0},      {1e-16, 0, 0, 0},   {1e-120, 0, 1e-120, 0}, {1e200, 0, 0, 1e200},
-                             {3, 0, 0, 0},      {0, -1e-14, 0, 0},  {nan, 0, 0, 1},         {inf, 0, 0, 0},
-                             {inf, -inf, 0, 0}, {1e154, 1e154, 0, 0}, {0, 0, 2, 0}};
+  const HomVec4 written[] = {
+      {0, 0, 0, 0},   {1e-16, 0, 0, 0}, {1e-120, 0, 1e-120, 0}, {1e200, 0, 0, 1e200}, {3, 0, 0, 0}, {0, -1e-14, 0, 0},
+      {nan, 0, 0, 1}, {inf, 0, 0, 0},   {inf, -inf, 0, 0},      {1e154, 1e154, 0, 0}, {0, 0, 2, 0}};
   for (std::size_t k = 0; k < std::size(written); ++k) bodies[k * 25].position = written[k];
   return bodies;
 }
@@ -102,9 +102,23 @@ std::vector<double> thresholdsAtDistances(const std::vector<QuorBody>& bodies) {
 }
 
 TEST(FindContacts, EqualsAllPairsOnEveryWorldThresholdAndThreadCount) {
-  const double fixed[] = {0.0,  -1.0, std::numeric_limits<double>::denorm_min(), 1.49e-8, 1e-4, 0.001, 0.01,
-                          0.05, 0.2,  0.26, 0.3, 1.0, 1.5707963267948966, std::nextafter(1.5707963267948966, 2.0),
-                          2.0,  inf,  nan};
+  const double fixed[] = {0.0,
+                          -1.0,
+                          std::numeric_limits<double>::denorm_min(),
+                          1.49e-8,
+                          1e-4,
+                          0.001,
+                          0.01,
+                          0.05,
+                          0.2,
+                          0.26,
+                          0.3,
+                          1.0,
+                          1.5707963267948966,
+                          std::nextafter(1.5707963267948966, 2.0),
+                          2.0,
+                          inf,
+                          nan};
   for (const World& world : worlds) {
     const std::vector<QuorBody> bodies = world.make();
     std::vector<double> thresholds(std::begin(fixed), std::end(fixed));

@@ -48,8 +48,8 @@ inline ::testing::AssertionResult sameContacts(std::span<const Contact> expected
     const Contact& e = expected[k];
     const Contact& a = actual[k];
     if (e.a != a.a || e.b != a.b) {
-      return ::testing::AssertionFailure() << "contact " << k << ": expected (" << e.a << ", " << e.b << "), got ("
-                                           << a.a << ", " << a.b << ")";
+      return ::testing::AssertionFailure()
+             << "contact " << k << ": expected (" << e.a << ", " << e.b << "), got (" << a.a << ", " << a.b << ")";
     }
     auto r = sameBits(e.result.fs_distance, a.result.fs_distance);
     if (r) r = same(e.result.normal, a.result.normal);

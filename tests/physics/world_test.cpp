@@ -21,8 +21,8 @@ HomVec4 plus(HomVec4 a, HomVec4 b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.
 
 // One step written out by hand: the attractors as they were at the start,
 // each moving body's pulls in id order, damping last, then all pairs.
-std::vector<Contact> plainStep(std::vector<QuorBody>& bodies, const std::vector<bool>& attracts,
-                               const WorldSettings& s, double dt) {
+std::vector<Contact> plainStep(std::vector<QuorBody>& bodies, const std::vector<bool>& attracts, const WorldSettings& s,
+                               double dt) {
   const std::vector<QuorBody> before = bodies;
   for (std::size_t i = 0; i < bodies.size(); ++i) {
     QuorBody& body = bodies[i];
