@@ -18,11 +18,11 @@ namespace quor {
 
 /// A grid over R^4 holding the unit vector of each position and its antipode,
 /// so that a pair of projective points within the threshold is a pair of grid
-/// entries within one cell of each other, whichever sign either was given.
-/// Cells are at least the chord of the threshold plus a margin wide; a pair is
-/// proposed when its cells are neighbours and its unit vectors pass a cosine
-/// bound, both loosened far beyond the rounding of fsDistance (about 1e-7 rad
-/// near distance 0, where arccos is steepest). Positions whose distance is not
+/// entries in neighbouring cells (one step at most along each axis),
+/// whichever sign either was given. Cells are as wide as the chord of the
+/// threshold plus a margin far beyond the rounding of fsDistance (about 1e-7
+/// rad near distance 0, where arccos is steepest), and every pair of bodies in
+/// neighbouring cells is proposed. Positions whose distance is not
 /// bounded that way (zero, tiny, huge or not finite) are "wild" and proposed
 /// with every other body. A threshold the grid cannot help with (NaN, or
 /// cells wider than a quarter) proposes all pairs.
@@ -33,7 +33,7 @@ class BroadPhase {
   /// Queries are numbered 0 .. queryCount() - 1; each proposes the pairs
   /// (i, j), j > i, of one body i. Ranges of queries can run on different
   /// threads.
-  std::size_t queryCount() const { return all_pairs_ ? unit_.size() : queries_.size() + wild_.size(); }
+  std::size_t queryCount() const { return all_pairs_ ? count_ : queries_.size() + wild_.size(); }
 
   /// Calls propose(i, j) with i < j for every pair the queries [begin, end)
   /// propose. A pair may come twice (once through each sign of j).
@@ -41,13 +41,17 @@ class BroadPhase {
   void forEachCandidate(std::size_t begin, std::size_t end, Propose&& propose) const;
 
  private:
-  struct Entry {
+  struct Query {
     std::uint64_t key;
     std::uint32_t body;
   };
   static constexpr int DIGIT_BITS = 16;
-  // The 27 neighbour columns (offsets in x, y, z); w spans three cells each.
-  static constexpr std::size_t COLUMNS = 27;
+  static constexpr std::uint64_t DIGIT_MASK = 0xffff;
+  // The 9 neighbour columns (offsets in x and y). Within a column, the keys
+  // from (z - 1, w - 1) to (z + 1, w + 1) are one range: the 9 cells around
+  // (z, w) and others of the same z, which a look at the w digit skips. Few
+  // are skipped, because on the sphere x, y and z leave w two narrow bands.
+  static constexpr std::size_t COLUMNS = 9;
 
   std::uint64_t keyOf(HomVec4 u) const;
   std::array<std::uint64_t, COLUMNS> columnShifts() const;
@@ -56,14 +60,14 @@ class BroadPhase {
   template <class Propose>
   void proposeAllAfter(std::uint32_t i, Propose& propose) const;
 
+  std::uint32_t count_ = 0;
   bool all_pairs_ = false;
-  double cell_ = 0.0;
-  std::uint64_t last_cell_ = 0;
-  double cos_min_ = 0.0;
-  std::vector<HomVec4> unit_;        // per body; meaningful for grid bodies only
-  std::vector<Entry> entries_;       // +u and -u of every grid body, sorted
-  std::vector<Entry> queries_;       // +u of every grid body, sorted
-  std::vector<std::uint32_t> wild_;  // ascending
+  double per_cell_ = 0.0;  // 1 / the cell's width
+  double last_cell_ = 0.0;
+  std::vector<std::uint64_t> keys_;   // the cells of +u and -u of every grid body, ascending, then ~0
+  std::vector<std::uint32_t> owner_;  // the body of each key
+  std::vector<Query> queries_;        // the cell of +u of every grid body, ascending
+  std::vector<std::uint32_t> wild_;   // ascending
 };
 
 template <class Propose>
@@ -79,36 +83,36 @@ void BroadPhase::forEachCandidate(std::size_t begin, std::size_t end, Propose&& 
 
 template <class Propose>
 void BroadPhase::proposeAllAfter(std::uint32_t i, Propose& propose) const {
-  const auto n = static_cast<std::uint32_t>(unit_.size());
-  for (std::uint32_t j = i + 1; j < n; ++j) propose(i, j);
+  for (std::uint32_t j = i + 1; j < count_; ++j) propose(i, j);
 }
 
 // Queries in key order: for each column the lowest key sought only grows, so
-// one cursor per column walks the entries once (merge-like), and empty
+// one cursor per column walks the keys once (merge-like), and empty
 // neighbour cells cost nothing.
 template <class Propose>
 void BroadPhase::sweep(std::size_t begin, std::size_t end, Propose& propose) const {
+  // Unsigned wrap-around is exact here: every digit of a key is at least 1
+  // and at most 65002, so no digit leaves [0, 2^16) and none borrows.
+  constexpr std::uint64_t BELOW = (std::uint64_t{1} << DIGIT_BITS) + 1;  // (z - 1, w - 1)
   const std::array<std::uint64_t, COLUMNS> shift = columnShifts();
-  const auto below = [](const Entry& e, std::uint64_t key) { return e.key < key; };
-  std::array<std::size_t, COLUMNS> cursor;
+  const std::uint64_t* const keys = keys_.data();  // ends with the sentinel, above every key sought
+  const std::uint32_t* const owner = owner_.data();
+  std::array<const std::uint64_t*, COLUMNS> cursor;
   for (std::size_t c = 0; c < COLUMNS; ++c) {
-    const std::uint64_t low = queries_[begin].key + shift[c] - 1;
-    cursor[c] =
-        static_cast<std::size_t>(std::lower_bound(entries_.begin(), entries_.end(), low, below) - entries_.begin());
+    cursor[c] = std::lower_bound(keys, keys + keys_.size(), queries_[begin].key + shift[c] - BELOW);
   }
   for (std::size_t q = begin; q < end; ++q) {
     const std::uint32_t i = queries_[q].body;
-    const HomVec4 u = unit_[i];
+    const std::uint64_t w_below = (queries_[q].key & DIGIT_MASK) - 1;
     for (std::size_t c = 0; c < COLUMNS; ++c) {
-      // Unsigned wrap-around is exact here: no digit leaves [0, 2^16).
-      const std::uint64_t low = queries_[q].key + shift[c] - 1;
-      const std::uint64_t high = low + 2;
-      std::size_t k = cursor[c];
-      while (k < entries_.size() && entries_[k].key < low) ++k;
+      const std::uint64_t low = queries_[q].key + shift[c] - BELOW;
+      const std::uint64_t high = low + 2 * BELOW;
+      const std::uint64_t* k = cursor[c];
+      while (*k < low) ++k;
       cursor[c] = k;
-      for (; k < entries_.size() && entries_[k].key <= high; ++k) {
-        const std::uint32_t j = entries_[k].body;
-        if (j > i && std::fabs(u.dot(unit_[j])) >= cos_min_) propose(i, j);
+      for (; *k <= high; ++k) {
+        // w within one cell: its digit minus (w - 1) is 0, 1 or 2, or wraps.
+        if ((*k & DIGIT_MASK) - w_below <= 2 && owner[k - keys] > i) propose(i, owner[k - keys]);
       }
     }
     for (auto w = std::upper_bound(wild_.begin(), wild_.end(), i); w != wild_.end(); ++w) propose(i, *w);
