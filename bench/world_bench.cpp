@@ -19,37 +19,50 @@ namespace {
 using namespace quor;
 
 constexpr double G = 1e-3;
-constexpr double DT = 0.01;
+constexpr double DT = 1e-3;
 constexpr int LIGHT_BODIES = 1000;
+// Every this many steps the bodies start again, so that every run times the
+// same stretch of motion: no body comes near the sun, none reaches a
+// non-finite value.
+constexpr int STEPS_PER_RUN = 1000;
 
 HomVec4 randomPoint(std::mt19937_64& rng) {
   std::normal_distribution<double> gauss;
   return HomVec4{gauss(rng), gauss(rng), gauss(rng), gauss(rng)}.normalize();
 }
 
-// A static sun at the pole and light bodies spread over the sphere, moving
-// across it: the world of the step benchmarks, body 0 the only attractor.
+// A static sun at the pole and light bodies spread over the sphere at least
+// 0.3 from it, moving across it: the world of the step benchmarks, body 0 the
+// only attractor.
 std::vector<QuorBody> sunAndLightBodies() {
   std::mt19937_64 rng(1);
   std::vector<QuorBody> bodies;
   QuorBody sun = QuorBody::static_(HomVec4::init(0, 0, 0, 1));
   sun.mass = 1.0;
   bodies.push_back(sun);
-  for (int k = 0; k < LIGHT_BODIES; ++k) {
+  while (bodies.size() <= LIGHT_BODIES) {
     const HomVec4 p = randomPoint(rng);
+    if (std::fabs(p.w) > std::cos(0.3)) continue;
     const HomVec4 v = randomPoint(rng);
     const double along = v.dot(p);  // made tangent, with speed about 0.1
-    bodies.push_back(QuorBody::init(
-        p, HomVec4::init(0.1 * (v.x - along * p.x), 0.1 * (v.y - along * p.y), 0.1 * (v.z - along * p.z),
-                         0.1 * (v.w - along * p.w)),
-        1.0));
+    bodies.push_back(QuorBody::init(p,
+                                    HomVec4::init(0.1 * (v.x - along * p.x), 0.1 * (v.y - along * p.y),
+                                                  0.1 * (v.z - along * p.z), 0.1 * (v.w - along * p.w)),
+                                    1.0));
   }
   return bodies;
 }
 
 void BM_PlainLoopStep(benchmark::State& state) {
-  std::vector<QuorBody> bodies = sunAndLightBodies();
+  const std::vector<QuorBody> start = sunAndLightBodies();
+  std::vector<QuorBody> bodies = start;
+  int steps = 0;
   for (auto _ : state) {
+    if (++steps % STEPS_PER_RUN == 0) {
+      state.PauseTiming();
+      bodies = start;
+      state.ResumeTiming();
+    }
     const HomVec4 sun = bodies[0].position;
     const double mass = bodies[0].mass;
     for (std::size_t i = 1; i < bodies.size(); ++i) {
@@ -60,15 +73,21 @@ void BM_PlainLoopStep(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * LIGHT_BODIES);
 }
-BENCHMARK(BM_PlainLoopStep);
+BENCHMARK(BM_PlainLoopStep)->UseRealTime();
 
 // Contacts off (threshold 0), so both do the same work.
 void BM_WorldStep(benchmark::State& state) {
   QuorWorld world({.G = G, .damping = 0.0, .contact_threshold = 0.0});
-  const std::vector<QuorBody> bodies = sunAndLightBodies();
-  for (std::size_t i = 0; i < bodies.size(); ++i) world.add(bodies[i], i == 0);
+  const std::vector<QuorBody> start = sunAndLightBodies();
+  for (std::size_t i = 0; i < start.size(); ++i) world.add(start[i], i == 0);
   world.setThreads(static_cast<int>(state.range(0)));
+  int steps = 0;
   for (auto _ : state) {
+    if (++steps % STEPS_PER_RUN == 0) {
+      state.PauseTiming();
+      for (std::uint32_t i = 0; i < start.size(); ++i) world.body(BodyId{i}) = start[i];
+      state.ResumeTiming();
+    }
     world.step(DT);
     benchmark::ClobberMemory();
   }
