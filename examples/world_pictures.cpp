@@ -8,6 +8,7 @@
 // current folder).
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <cmath>
 #include <cstdio>
@@ -212,6 +213,10 @@ bool writePictures(const std::string& folder, const std::vector<Track>& tracks, 
   cairo_surface_finish(svg);
   const bool svg_ok = cairo_surface_status(svg) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(svg);
+  // cairo and fontconfig keep fonts and caches until told otherwise; a leak
+  // checker would report them.
+  cairo_debug_reset_static_data();
+  FcFini();
   return png_ok && svg_ok;
 }
 
