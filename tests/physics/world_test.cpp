@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "quor/distance.hpp"
 #include "quor/forces.hpp"
 #include "quor/integrate.hpp"
 #include "world_support.hpp"
@@ -117,6 +118,20 @@ TEST(QuorWorld, StepsLikeThePlainLoopForEveryThreadCount) {
       }
     }
   }
+}
+
+// A position written unnormalised, whose distance to itself fsDistance puts at
+// about 1.5e-8 (the ratio of dot product to norms rounds below 1): its own
+// pull would be about 1e10.
+TEST(QuorWorld, AnAttractorDoesNotPullItself) {
+  QuorBody body = QuorBody::init({0, 0, 0, 1}, {}, 1.0);
+  body.position = {-0x1.eb1a33fd53fb2p-3, 0x1.102006dd9f893p+3, 0x1.191b2bc32b5d2p+2, 0x1.080809cc21f6p-1};
+  ASSERT_GT(fsDistance(body.position, body.position), 1e-10);
+  QuorWorld world({.G = 1.0, .damping = 0.0, .contact_threshold = 0.0});
+  const BodyId id = world.add(body, true);
+  world.step(0.01);
+  integrateStep(body, 0.01, HomVec4::zero());
+  EXPECT_SAME_BODY(body, world.body(id));
 }
 
 TEST(QuorWorld, IdsNameTheSameBodiesAsTheWorldGrows) {
