@@ -36,7 +36,8 @@ class BroadPhase {
   std::size_t queryCount() const { return all_pairs_ ? count_ : queries_.size() + wild_.size(); }
 
   /// Calls propose(i, j) with i < j for every pair the queries [begin, end)
-  /// propose. A pair may come twice (once through each sign of j).
+  /// propose, in no particular order. A pair may come twice (once through
+  /// each sign of j).
   template <class Propose>
   void forEachCandidate(std::size_t begin, std::size_t end, Propose&& propose) const;
 
@@ -49,8 +50,9 @@ class BroadPhase {
   static constexpr std::uint64_t DIGIT_MASK = 0xffff;
   // The 9 neighbour columns (offsets in x and y). Within a column, the keys
   // from (z - 1, w - 1) to (z + 1, w + 1) are one range: the 9 cells around
-  // (z, w) and others of the same z, which a look at the w digit skips. Few
-  // are skipped, because on the sphere x, y and z leave w two narrow bands.
+  // (z, w) and other w cells of those z, which a look at the w digit skips.
+  // Few are skipped, because on the sphere x, y and z leave w two narrow
+  // bands.
   static constexpr std::size_t COLUMNS = 9;
 
   std::uint64_t keyOf(HomVec4 u) const;
