@@ -1,0 +1,107 @@
+// A world of many bodies on S³: gravity from the bodies marked as attractors,
+// optional damping, one integration step each, then the contacts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "quor/body.hpp"
+#include "quor/contacts.hpp"
+#include "quor/hom_vec4.hpp"
+
+namespace quor {
+
+/// A body's place in its world. Bodies are never removed, so an id stays
+/// valid and names the same body for the world's whole life; ids are
+/// 0, 1, 2, ... in the order of adding, and Contact::a and Contact::b are
+/// ids.
+struct BodyId {
+  std::uint32_t index;
+  friend bool operator==(BodyId, BodyId) = default;
+};
+
+struct WorldSettings {
+  /// The gravitational constant passed to quorGravity.
+  double G = 1.0;
+  /// The gamma of dampingForce; exactly 0 adds no damping term at all.
+  double damping = 0.0;
+  /// Bodies closer than this Fubini-Study distance touch; 0 finds none.
+  double contact_threshold = 0.0;
+};
+
+/// Bodies of every kind in flat arrays, stepped together. The world calls
+/// quorGravity, dampingForce, integrateStep and checkCollision and nothing
+/// else, so its results are theirs, bit for bit.
+///
+/// step(dt) runs two phases in this order:
+///  1. Motion. The attractors' positions and masses are read first, all at
+///     once. Then each dynamic, active body i, independently of the others:
+///       force = (0, 0, 0, 0);
+///       for each attractor k != i, in id order:
+///         force = force + quorGravity(body_i, position_k, mass_k, G);
+///       if damping != 0: force = force + dampingForce(velocity_i, damping);
+///       integrateStep(body_i, dt, force);
+///     each + taken component by component. integrateStep adds the body's
+///     own accumulated forces and clears them, as it always does. Other
+///     bodies are not touched (their accumulators keep what they hold).
+///  2. Contacts. Every pair a < b with checkCollision(body_a, body_b,
+///     contact_threshold).collided, in (a, b) order, with its result: the
+///     list contacts() returns until the next step.
+/// The result is the same, to the last bit, for every thread count: the
+/// bodies of phase 1 do not depend on each other, and phase 2 sorts.
+///
+/// Between steps, bodies may be added, read and written through their ids
+/// (position, velocity, kind, active, mass, forces), and attractors marked.
+/// An id the world did not hand out, or a thread count below 1, is a panic
+/// that names it.
+class QuorWorld {
+ public:
+  explicit QuorWorld(WorldSettings settings = {}) : settings_(settings) {}
+
+  /// Adds a body; attracts says whether its mass pulls the other bodies.
+  BodyId add(const QuorBody& body, bool attracts = false);
+
+  /// The body itself, to read or write; the reference lasts until the next
+  /// add.
+  QuorBody& body(BodyId id) { return bodies_[checked(id)]; }
+  const QuorBody& body(BodyId id) const { return bodies_[checked(id)]; }
+  std::span<const QuorBody> bodies() const { return bodies_; }
+  std::size_t size() const { return bodies_.size(); }
+
+  bool attracts(BodyId id) const { return attracts_[checked(id)] != 0; }
+  void setAttracts(BodyId id, bool attracts);
+
+  WorldSettings& settings() { return settings_; }
+  const WorldSettings& settings() const { return settings_; }
+
+  /// How many threads step the world; 1 at first.
+  int threads() const { return threads_; }
+  void setThreads(int threads);
+
+  void step(double dt);
+
+  /// The contacts found by the last step, in (a, b) order; none before it.
+  std::span<const Contact> contacts() const { return contacts_; }
+
+ private:
+  struct Pull {
+    std::uint32_t id;
+    HomVec4 position;
+    double mass;
+  };
+
+  std::size_t checked(BodyId id) const;
+  void move(std::size_t i, double dt);
+
+  WorldSettings settings_;
+  int threads_ = 1;
+  std::vector<QuorBody> bodies_;
+  std::vector<std::uint8_t> attracts_;     // per body; not vector<bool>, whose bits share bytes
+  std::vector<std::uint32_t> attractors_;  // ids, ascending
+  std::vector<Pull> pulls_;                // phase 1's snapshot, kept to reuse its memory
+  std::vector<Contact> contacts_;
+};
+
+}  // namespace quor

@@ -1,0 +1,74 @@
+#include "quor/world.hpp"
+
+#include <limits>
+#include <string>
+
+#include "quor/forces.hpp"
+#include "quor/integrate.hpp"
+#include "quor/panic.hpp"
+
+namespace quor {
+namespace {
+
+HomVec4 plus(HomVec4 a, HomVec4 b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }
+
+}  // namespace
+
+BodyId QuorWorld::add(const QuorBody& body, bool attracts) {
+  if (bodies_.size() >= std::numeric_limits<std::uint32_t>::max()) panicOverflow();
+  const BodyId id{static_cast<std::uint32_t>(bodies_.size())};
+  bodies_.push_back(body);
+  attracts_.push_back(0);
+  setAttracts(id, attracts);
+  return id;
+}
+
+void QuorWorld::setAttracts(BodyId id, bool attracts) {
+  const std::size_t i = checked(id);
+  if ((attracts_[i] != 0) == attracts) return;
+  attracts_[i] = attracts ? 1 : 0;
+  // Kept in id order: that is the order in which the pulls are summed.
+  attractors_.clear();
+  for (std::size_t k = 0; k < bodies_.size(); ++k) {
+    if (attracts_[k] != 0) attractors_.push_back(static_cast<std::uint32_t>(k));
+  }
+}
+
+void QuorWorld::setThreads(int threads) {
+  checkThreadCount(threads);
+  threads_ = threads;
+}
+
+std::size_t QuorWorld::checked(BodyId id) const {
+  if (id.index >= bodies_.size()) {
+    panic("unknown body id " + std::to_string(id.index) + ": the world holds " + std::to_string(bodies_.size()) +
+          " bodies");
+  }
+  return id.index;
+}
+
+void QuorWorld::step(double dt) {
+  // Every body is pulled towards where the attractors are at the start of
+  // the step, whichever moves first.
+  pulls_.clear();
+  for (const std::uint32_t k : attractors_) pulls_.push_back({k, bodies_[k].position, bodies_[k].mass});
+
+  const auto count = static_cast<std::ptrdiff_t>(bodies_.size());
+#pragma omp parallel for num_threads(threads_) if (threads_ > 1) schedule(static)
+  for (std::ptrdiff_t i = 0; i < count; ++i) move(static_cast<std::size_t>(i), dt);
+
+  contacts_ = findContacts(bodies_, settings_.contact_threshold, threads_);
+}
+
+void QuorWorld::move(std::size_t i, double dt) {
+  QuorBody& body = bodies_[i];
+  if (body.body_type != QuorBody::BodyType::dynamic || !body.active) return;
+  HomVec4 force = HomVec4::zero();
+  for (const Pull& pull : pulls_) {
+    if (pull.id != i) force = plus(force, quorGravity(body, pull.position, pull.mass, settings_.G));
+  }
+  if (settings_.damping != 0.0) force = plus(force, dampingForce(body.velocity, settings_.damping));
+  integrateStep(body, dt, force);
+}
+
+}  // namespace quor
