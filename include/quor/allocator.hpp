@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "quor/error.hpp"
+#include "quor/export.hpp"
 
 namespace quor {
 
@@ -55,12 +56,12 @@ class Allocator {
 };
 
 /// The C heap behind the allocator interface.
-Allocator heapAllocator();
+QUOR_API Allocator heapAllocator();
 
 /// An allocator over another that hands out memory from blocks of its own and
 /// gives every block back at once, when it is released or destroyed. Frees of
 /// single arrays are accepted and ignored.
-class Arena {
+class QUOR_API Arena {
  public:
   explicit Arena(Allocator backing) : backing_(backing) {}
   Arena(const Arena&) = delete;

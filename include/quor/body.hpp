@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "quor/export.hpp"
 #include "quor/hom_vec4.hpp"
 
 namespace quor {
@@ -11,7 +12,7 @@ namespace quor {
 /// only applyForce, clearForces and integrateStep change a body themselves.
 /// restitution and friction are carried for callers: nothing in quor reads
 /// them.
-struct QuorBody {
+struct QUOR_API QuorBody {
   /// How the library treats a body.
   enum class BodyType : std::uint8_t {
     static_ = 0,    ///< never moves and ignores forces; made by QuorBody::static_

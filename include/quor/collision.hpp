@@ -3,6 +3,7 @@
 #pragma once
 
 #include "quor/body.hpp"
+#include "quor/export.hpp"
 #include "quor/hom_vec4.hpp"
 
 namespace quor {
@@ -22,6 +23,6 @@ struct CollisionResult {
 /// distance is below the threshold, and for a NaN threshold. Reads the two
 /// positions only, so bodies of every kind, active or not, are tested alike.
 /// Swapping the bodies gives the normal at b's position, towards a.
-CollisionResult checkCollision(QuorBody a, QuorBody b, double threshold);
+QUOR_API CollisionResult checkCollision(QuorBody a, QuorBody b, double threshold);
 
 }  // namespace quor

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 
+#include "quor/export.hpp"
 #include "quor/hom_vec4.hpp"
 
 namespace quor {
@@ -50,11 +51,11 @@ using GeodesicRhs = GeodesicState (*)(double t, GeodesicState);
 
 /// q' = v, v' = −|v|²·q: the great circles of the unit sphere, exact for
 /// |q| = 1 and q·v = 0 and not rescaled otherwise. t is ignored.
-GeodesicState freeGeodesicRhs(double t, GeodesicState state);
+QUOR_API GeodesicState freeGeodesicRhs(double t, GeodesicState state);
 
 /// q divided by its norm and v stripped of its component along the new q;
 /// the speed is not restored. A q of norm below 1e-15 has no direction, and
 /// the state comes back unchanged.
-GeodesicState renormalizeOnS3(GeodesicState state);
+QUOR_API GeodesicState renormalizeOnS3(GeodesicState state);
 
 }  // namespace quor

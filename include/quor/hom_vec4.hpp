@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "quor/export.hpp"
+
 namespace quor {
 
 /// Below this |w| a point counts as lying at infinity in cartesian3.
@@ -22,7 +24,7 @@ enum class AffineCard : std::uint8_t {
 /// Four doubles, no invariant: zeros, infinities and NaNs are all valid.
 /// Sums are evaluated in the grouping written, every operation rounded on
 /// its own; results are reproducible to the last bit.
-struct HomVec4 {
+struct QUOR_API HomVec4 {
   double x;
   double y;
   double z;

@@ -2,6 +2,8 @@
 // root seeded from the bit pattern of its argument.
 #pragma once
 
+#include "quor/export.hpp"
+
 namespace quor {
 
 /// Four f32 lanes held as one 128-bit vector; lane 0 to 3 read as x, y, z, w.
@@ -18,12 +20,12 @@ inline float simdDot4(F32x4 a, F32x4 b) {
 
 /// v divided by its four-lane length (lane 3 included in both), or
 /// (0, 0, 0, 1) when the squared length is below the f32 nearest 1e-15.
-F32x4 simdNormalize3(F32x4 v);
+QUOR_API F32x4 simdNormalize3(F32x4 v);
 
 /// About 1/√x for x > 0 (relative error below about 3.2e-11 for normal x),
 /// 0.0 for x <= 0. A bit-level estimate refined by three Newton steps; no
 /// division, no square root. NaN is outside the domain: a NaN with its sign
 /// bit set panics with "integer overflow".
-double cordicInvSqrt(double x);
+QUOR_API double cordicInvSqrt(double x);
 
 }  // namespace quor

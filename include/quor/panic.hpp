@@ -6,26 +6,28 @@
 #include <cstdint>
 #include <string_view>
 
+#include "quor/export.hpp"
+
 namespace quor {
 
 /// Ends the process: "thread {tid} panic: {message}", then abort.
-[[noreturn]] void panic(std::string_view message);
+[[noreturn]] QUOR_API void panic(std::string_view message);
 
 /// Receives every panic of the process. The default writes the panic line
 /// and aborts; a host such as the self-checking executable installs one that
 /// also writes traces. The handler must not return.
 using PanicHandler = void (*)(std::string_view message);
-void setPanicHandler(PanicHandler handler);
+QUOR_API void setPanicHandler(PanicHandler handler);
 
 /// "index out of bounds: index {index}, len {len}" unless index < len.
-[[noreturn]] void panicOutOfBounds(std::size_t index, std::size_t len);
+[[noreturn]] QUOR_API void panicOutOfBounds(std::size_t index, std::size_t len);
 constexpr std::size_t checkIndex(std::size_t index, std::size_t len) {
   if (index >= len) panicOutOfBounds(index, len);
   return index;
 }
 
 /// Checked unsigned arithmetic: "integer overflow" where the result would wrap.
-[[noreturn]] void panicOverflow();
+[[noreturn]] QUOR_API void panicOverflow();
 template <class T>
 constexpr T checkedAdd(T a, T b) {
   T r;
@@ -46,6 +48,6 @@ constexpr T checkedMul(T a, T b) {
 }
 
 /// "reached unreachable code".
-[[noreturn]] void unreachable();
+[[noreturn]] QUOR_API void unreachable();
 
 }  // namespace quor

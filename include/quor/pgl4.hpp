@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "quor/export.hpp"
 #include "quor/hom_vec4.hpp"
 #include "quor/panic.hpp"
 
@@ -18,7 +19,7 @@ namespace quor {
 ///
 /// Sums accumulate from 0.0 in the order written, every product and sum
 /// rounded on its own, so results are reproducible to the last bit.
-struct PGL4 {
+struct QUOR_API PGL4 {
   /// A matrix written row by row: m[row][col].
   using Rows = std::array<std::array<double, 4>, 4>;
 
@@ -101,15 +102,15 @@ struct PGL4 {
 };
 
 /// Translation by (tx, ty, tz), held in column 3.
-PGL4 pglTranslate(double tx, double ty, double tz);
+QUOR_API PGL4 pglTranslate(double tx, double ty, double tz);
 
 /// diag(sx, sy, sz, 1).
-PGL4 pglScale(double sx, double sy, double sz);
+QUOR_API PGL4 pglScale(double sx, double sy, double sz);
 
 /// Rotation by angle radians about the z axis; a positive angle turns x
 /// towards y. The (0, 1) element is −sin with its sign bit flipped, so an
 /// angle of 0 stores −0.0 there.
-PGL4 pglRotateZ(double angle);
+QUOR_API PGL4 pglRotateZ(double angle);
 
 namespace detail {
 // Deliberately not constexpr: pglFromHomogeneous calls it only for a rejected
