@@ -15,8 +15,14 @@ if(IS_ABSOLUTE "${quor_backtrace_answer}" AND EXISTS "${quor_backtrace_answer}")
   find_path(QUOR_BACKTRACE_INCLUDE backtrace.h PATHS ${quor_backtrace_dir}/include NO_DEFAULT_PATH)
 endif()
 if(NOT QUOR_BACKTRACE_LIB OR NOT QUOR_BACKTRACE_INCLUDE)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    string(REGEX MATCH "^[0-9]+" gcc_major ${CMAKE_CXX_COMPILER_VERSION})
+    set(package "libgcc-${gcc_major}-dev")
+  else()
+    set(package "libgcc-N-dev of the GCC it builds against (libgcc-12-dev on Debian 12)")
+  endif()
   message(FATAL_ERROR
     "libbacktrace not found by ${CMAKE_CXX_COMPILER}: the runner needs libbacktrace.a and backtrace.h, "
-    "which Debian ships in the package libgcc-N-dev of the GCC in use (apt-get install libgcc-12-dev on Debian 12). "
+    "which come with GCC; install the Debian package ${package}. "
     "To build the library alone, configure with -DQUOR_LIBRARY_ONLY=ON.")
 endif()
