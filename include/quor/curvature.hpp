@@ -1,7 +1,8 @@
-// Curvature of the round 3-sphere through a point, in the ambient coordinates
-// of R^4 (index 0, 1, 2, 3 for x, y, z, w). The sphere is the one centred at
-// the origin with radius |point|. A point with |point|² below 1e-15 counts as
-// the origin, where every quantity is zero.
+/// @file
+/// Curvature of the round 3-sphere through a point, in the ambient coordinates
+/// of R^4 (index 0, 1, 2, 3 for x, y, z, w). The sphere is the one centred at
+/// the origin with radius |point|. A point with |point|² below 1e-15 counts as
+/// the origin, where every quantity is zero.
 #pragma once
 
 #include <array>

@@ -1,4 +1,5 @@
-// One fixed time step of a body on S³.
+/// @file
+/// One fixed time step of a body on S³.
 #pragma once
 
 #include "quor/body.hpp"

@@ -1,5 +1,6 @@
-// Four-lane single-precision vectors, and a double-precision inverse square
-// root seeded from the bit pattern of its argument.
+/// @file
+/// Four-lane single-precision vectors, and a double-precision inverse square
+/// root seeded from the bit pattern of its argument.
 #pragma once
 
 #include "quor/export.hpp"
@@ -10,6 +11,7 @@ namespace quor {
 /// Arithmetic is lane by lane, each lane rounded to f32.
 using F32x4 = float __attribute__((vector_size(16)));
 
+/// The lanes (x, y, z, w), in that order.
 inline F32x4 f32x4(float x, float y, float z, float w) { return F32x4{x, y, z, w}; }
 
 /// ((p0 + p1) + p2) + p3 of the lane products p = a·b, in f32.

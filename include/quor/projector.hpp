@@ -1,5 +1,6 @@
-// Matrix constructions on PGL4: the resonance J = A − Aᵀ, the regularised
-// projector onto the null space of J, and the deformed product.
+/// @file
+/// Matrix constructions on PGL4: the resonance J = A − Aᵀ, the regularised
+/// projector onto the null space of J, and the deformed product.
 #pragma once
 
 #include "quor/export.hpp"

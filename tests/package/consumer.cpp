@@ -39,7 +39,8 @@ int main() {
 
   quor::QuorBody sun = quor::QuorBody::static_(p);
   sun.mass = 0.01;
-  quor::QuorBody moon = quor::QuorBody::init(HomVec4::init(0.4794, 0, 0, 0.8776), HomVec4::init(0, 0.1542, 0, 0), 0.001);
+  quor::QuorBody moon =
+      quor::QuorBody::init(HomVec4::init(0.4794, 0, 0, 0.8776), HomVec4::init(0, 0.1542, 0, 0), 0.001);
   for (int step = 0; step < 100; ++step) {
     moon.applyForce(quor::quorGravity(moon, sun.position, sun.mass, moon.mass));
     quor::integrateStep(moon, 0.01, quor::dampingForce(moon.velocity, 0.002 * moon.mass));
