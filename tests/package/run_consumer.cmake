@@ -56,6 +56,10 @@ endfunction()
 
 if(MODE STREQUAL "install")
   configure_and_build(${QUOR_SOURCE_DIR} ${WORK_DIR}/build -DQUOR_LIBRARY_ONLY=ON -DBUILD_SHARED_LIBS=${SHARED})
+  file(STRINGS ${WORK_DIR}/build/CMakeCache.txt runner_dependencies REGEX "^(QUOR_BACKTRACE_[A-Z]+|GTest_DIR):")
+  if(runner_dependencies)
+    message(FATAL_ERROR "the library alone looked up the runner's dependencies: ${runner_dependencies}")
+  endif()
   file(REMOVE_RECURSE ${PREFIX})
   run(${CMAKE_COMMAND} --install ${WORK_DIR}/build --prefix ${PREFIX})
   foreach(file include/quor/version.hpp include/quor/export.hpp include/quor/hom_vec4.hpp
