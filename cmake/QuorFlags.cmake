@@ -19,6 +19,13 @@ add_library(quor::build_flags INTERFACE IMPORTED)
 target_compile_options(quor::build_flags INTERFACE
   -ffp-contract=off -fno-fast-math
   -Wall -Wextra -Wpedantic)
+# Source paths as the project knows them ("runner/testing.cpp"), in traces and
+# debug information alike: a report reads the same wherever the binary was
+# built, and the binary does not carry the builder's folders. The last map
+# that matches wins, so the build folder (the compiler's working folder) is
+# named "." even inside the source tree.
+target_compile_options(quor::build_flags INTERFACE
+  -ffile-prefix-map=${PROJECT_SOURCE_DIR}/= -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
 if(QUOR_SANITIZE)
   target_compile_options(quor::build_flags INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)

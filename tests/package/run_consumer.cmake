@@ -56,7 +56,7 @@ endfunction()
 
 if(MODE STREQUAL "install")
   configure_and_build(${QUOR_SOURCE_DIR} ${WORK_DIR}/build -DQUOR_LIBRARY_ONLY=ON -DBUILD_SHARED_LIBS=${SHARED})
-  file(STRINGS ${WORK_DIR}/build/CMakeCache.txt runner_dependencies REGEX "^(QUOR_BACKTRACE_[A-Z]+|GTest_DIR):")
+  file(STRINGS ${WORK_DIR}/build/CMakeCache.txt runner_dependencies REGEX "^(QUOR_BACKTRACE_[A-Z]+|QUOR_IBERTY_LIB|GTest_DIR):")
   if(runner_dependencies)
     message(FATAL_ERROR "the library alone looked up the runner's dependencies: ${runner_dependencies}")
   endif()

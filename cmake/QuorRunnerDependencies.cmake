@@ -1,3 +1,6 @@
+# What the runner needs beyond the library, looked up only when the runner is
+# built.
+#
 # libbacktrace, which the runner's stack and error traces read. It ships with
 # GCC (libbacktrace.a in GCC's library folder, backtrace.h in the include
 # folder beside it); the compiler in use says where, and Clang answers with
@@ -25,4 +28,11 @@ if(NOT QUOR_BACKTRACE_LIB OR NOT QUOR_BACKTRACE_INCLUDE)
     "libbacktrace not found by ${CMAKE_CXX_COMPILER}: the runner needs libbacktrace.a and backtrace.h, "
     "which come with GCC; install the Debian package ${package}. "
     "To build the library alone, configure with -DQUOR_LIBRARY_ONLY=ON.")
+endif()
+
+# libiberty's demangler hands its text to a callback without allocating, so
+# the fatal-signal handler can demangle as the panic handler does.
+find_library(QUOR_IBERTY_LIB NAMES libiberty.a iberty)
+if(NOT QUOR_IBERTY_LIB)
+  message(FATAL_ERROR "libiberty not found: apt-get install libiberty-dev")
 endif()
