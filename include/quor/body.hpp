@@ -1,4 +1,5 @@
-// Point bodies on the unit 3-sphere: a plain record with a force accumulator.
+/// @file
+/// Point bodies on the unit 3-sphere: a plain record with a force accumulator.
 #pragma once
 
 #include <cstdint>
@@ -26,10 +27,13 @@ struct QUOR_API QuorBody {
   HomVec4 velocity;
   /// Inertial mass; 0 for a static body. Never validated.
   double mass;
+  /// Coefficient of restitution, carried for callers; never read by quor.
   double restitution;
+  /// Friction coefficient, carried for callers; never read by quor.
   double friction;
   /// Sum of the forces applied since the last clear.
   HomVec4 force_accum;
+  /// How the library treats the body (see BodyType).
   BodyType body_type;
   /// Whether integrateStep may move the body.
   bool active;

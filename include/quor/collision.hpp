@@ -1,5 +1,6 @@
-// Contact detection between two bodies on S³. Detection only: no response is
-// computed and neither body changes.
+/// @file
+/// Contact detection between two bodies on S³. Detection only: no response is
+/// computed and neither body changes.
 #pragma once
 
 #include "quor/body.hpp"
@@ -8,6 +9,7 @@
 
 namespace quor {
 
+/// What checkCollision found for a pair of bodies.
 struct CollisionResult {
   /// The Fubini-Study distance between the positions, in [0, pi/2]; filled
   /// whether or not the bodies touch.
@@ -16,6 +18,8 @@ struct CollisionResult {
   /// second, or zero when no direction exists (coincident or antipodal
   /// positions); always zero without contact.
   HomVec4 normal;
+  /// Whether the bodies touch: fs_distance below the threshold (or the
+  /// threshold NaN).
   bool collided;
 };
 

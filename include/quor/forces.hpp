@@ -1,6 +1,7 @@
-// Force laws for bodies on S³. Both are pure: the result is a force in R^4,
-// not projected onto the tangent space; integrateStep deals with its radial
-// part.
+/// @file
+/// Force laws for bodies on S³. Both are pure: the result is a force in R^4,
+/// not projected onto the tangent space; integrateStep deals with its radial
+/// part.
 #pragma once
 
 #include "quor/body.hpp"

@@ -1,9 +1,10 @@
-// Great circles of the unit 3-sphere in closed form, the exponential and
-// logarithm maps, and parallel transport. Plain R^4 formulas on
-// representatives: a point and its antipode are not identified here, except
-// through fsDistance inside logMap. No operation normalises its inputs or
-// checks that p has norm 1 and v is tangent; each returns what its formula
-// gives, and NaN and infinity propagate.
+/// @file
+/// Great circles of the unit 3-sphere in closed form, the exponential and
+/// logarithm maps, and parallel transport. Plain R^4 formulas on
+/// representatives: a point and its antipode are not identified here, except
+/// through fsDistance inside logMap. No operation normalises its inputs or
+/// checks that p has norm 1 and v is tangent; each returns what its formula
+/// gives, and NaN and infinity propagate.
 #pragma once
 
 #include "quor/export.hpp"

@@ -1,5 +1,6 @@
-// Classical fourth-order Runge-Kutta integration of a geodesic state: one
-// step, and a driver that fills a newly allocated trajectory.
+/// @file
+/// Classical fourth-order Runge-Kutta integration of a geodesic state: one
+/// step, and a driver that fills a newly allocated trajectory.
 #pragma once
 
 #include <cstdint>
