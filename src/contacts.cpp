@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <limits>
-#include <string>
 #include <tuple>
 
 #include "broad_phase.hpp"
@@ -19,7 +19,11 @@ constexpr std::size_t QUERIES_PER_CHUNK = 256;
 }  // namespace
 
 void checkThreadCount(int threads) {
-  if (threads < 1) panic("thread count " + std::to_string(threads) + ": at least one thread is needed");
+  if (threads < 1) {
+    char message[80];
+    std::snprintf(message, sizeof message, "thread count %d: at least one thread is needed", threads);
+    panic(message);
+  }
 }
 
 std::vector<Contact> findContacts(std::span<const QuorBody> bodies, double threshold, int threads) {

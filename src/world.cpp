@@ -1,7 +1,7 @@
 #include "quor/world.hpp"
 
+#include <cstdio>
 #include <limits>
-#include <string>
 
 #include "quor/forces.hpp"
 #include "quor/integrate.hpp"
@@ -41,8 +41,9 @@ void QuorWorld::setThreads(int threads) {
 
 std::size_t QuorWorld::checked(BodyId id) const {
   if (id.index >= bodies_.size()) {
-    panic("unknown body id " + std::to_string(id.index) + ": the world holds " + std::to_string(bodies_.size()) +
-          " bodies");
+    char message[96];
+    std::snprintf(message, sizeof message, "unknown body id %u: the world holds %zu bodies", id.index, bodies_.size());
+    panic(message);
   }
   return id.index;
 }

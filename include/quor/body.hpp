@@ -1,8 +1,10 @@
-// Point bodies on the unit 3-sphere: a plain record with a force accumulator.
+/// @file
+/// Point bodies on the unit 3-sphere: a plain record with a force accumulator.
 #pragma once
 
 #include <cstdint>
 
+#include "quor/export.hpp"
 #include "quor/hom_vec4.hpp"
 
 namespace quor {
@@ -11,7 +13,7 @@ namespace quor {
 /// only applyForce, clearForces and integrateStep change a body themselves.
 /// restitution and friction are carried for callers: nothing in quor reads
 /// them.
-struct QuorBody {
+struct QUOR_API QuorBody {
   /// How the library treats a body.
   enum class BodyType : std::uint8_t {
     static_ = 0,    ///< never moves and ignores forces; made by QuorBody::static_
@@ -25,10 +27,13 @@ struct QuorBody {
   HomVec4 velocity;
   /// Inertial mass; 0 for a static body. Never validated.
   double mass;
+  /// Coefficient of restitution, carried for callers; never read by quor.
   double restitution;
+  /// Friction coefficient, carried for callers; never read by quor.
   double friction;
   /// Sum of the forces applied since the last clear.
   HomVec4 force_accum;
+  /// How the library treats the body (see BodyType).
   BodyType body_type;
   /// Whether integrateStep may move the body.
   bool active;

@@ -1,12 +1,15 @@
-// Contact detection between two bodies on S³. Detection only: no response is
-// computed and neither body changes.
+/// @file
+/// Contact detection between two bodies on S³. Detection only: no response is
+/// computed and neither body changes.
 #pragma once
 
 #include "quor/body.hpp"
+#include "quor/export.hpp"
 #include "quor/hom_vec4.hpp"
 
 namespace quor {
 
+/// What checkCollision found for a pair of bodies.
 struct CollisionResult {
   /// The Fubini-Study distance between the positions, in [0, pi/2]; filled
   /// whether or not the bodies touch.
@@ -15,6 +18,8 @@ struct CollisionResult {
   /// second, or zero when no direction exists (coincident or antipodal
   /// positions); always zero without contact.
   HomVec4 normal;
+  /// Whether the bodies touch: fs_distance below the threshold (or the
+  /// threshold NaN).
   bool collided;
 };
 
@@ -22,6 +27,6 @@ struct CollisionResult {
 /// distance is below the threshold, and for a NaN threshold. Reads the two
 /// positions only, so bodies of every kind, active or not, are tested alike.
 /// Swapping the bodies gives the normal at b's position, towards a.
-CollisionResult checkCollision(const QuorBody& a, const QuorBody& b, double threshold);
+QUOR_API CollisionResult checkCollision(const QuorBody& a, const QuorBody& b, double threshold);
 
 }  // namespace quor

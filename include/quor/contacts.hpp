@@ -1,5 +1,6 @@
-// Contacts among many bodies at once: every pair closer than a threshold,
-// found without testing all pairs, decided by checkCollision.
+/// @file
+/// Contacts among many bodies at once: every pair closer than a threshold,
+/// found without testing all pairs, decided by checkCollision.
 #pragma once
 
 #include <cstdint>
@@ -8,14 +9,18 @@
 
 #include "quor/body.hpp"
 #include "quor/collision.hpp"
+#include "quor/export.hpp"
 
 namespace quor {
 
 /// A pair of bodies in contact: their places a < b in the array searched,
 /// and checkCollision(bodies[a], bodies[b], threshold) as it returned.
 struct Contact {
+  /// The first body's place, the smaller of the two.
   std::uint32_t a;
+  /// The second body's place.
   std::uint32_t b;
+  /// What checkCollision(bodies[a], bodies[b], threshold) returned.
   CollisionResult result;
 };
 
@@ -34,10 +39,10 @@ struct Contact {
 ///
 /// threads is how many threads search; below 1 it is a panic. More than
 /// 2^32 - 1 bodies is a panic too.
-std::vector<Contact> findContacts(std::span<const QuorBody> bodies, double threshold, int threads = 1);
+QUOR_API std::vector<Contact> findContacts(std::span<const QuorBody> bodies, double threshold, int threads = 1);
 
 /// Panics unless threads is at least 1: "thread count {threads}: at least one
 /// thread is needed".
-void checkThreadCount(int threads);
+QUOR_API void checkThreadCount(int threads);
 
 }  // namespace quor

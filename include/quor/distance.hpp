@@ -1,10 +1,12 @@
-// The Fubini-Study distance between projective points, and the chord
-// conversions on a sphere of radius R.
+/// @file
+/// The Fubini-Study distance between projective points, and the chord
+/// conversions on a sphere of radius R.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 
+#include "quor/export.hpp"
 #include "quor/hom_vec4.hpp"
 
 namespace quor {
@@ -26,10 +28,16 @@ inline double fsDistance(HomVec4 a, HomVec4 b) {
   return std::acos(cos_theta);
 }
 
-/// cos(s_meters / (2·R_meters)).
-double wFromDistance(double s_meters, double R_meters);
+/// The chord parameter of an arc: cos(s_meters / (2·R_meters)), the cosine
+/// of half the central angle of an arc s_meters long on a sphere of radius
+/// R_meters, both in metres. 1 for s = 0, 0 for half the circumference.
+/// Nothing is checked: R_meters = 0 divides by zero, and NaN propagates.
+QUOR_API double wFromDistance(double s_meters, double R_meters);
 
-/// 2·R_meters·arccos(W), W clamped to [-1, 1]; a NaN W counts as 1.
-double sFromW(double W, double R_meters);
+/// The arc length in metres for the chord parameter W on a sphere of radius
+/// R_meters (metres): 2·R_meters·arccos(W), the inverse of wFromDistance for
+/// arcs up to the full circumference. W is clamped to [-1, 1]; a NaN W counts
+/// as 1, a length of 0.
+QUOR_API double sFromW(double W, double R_meters);
 
 }  // namespace quor

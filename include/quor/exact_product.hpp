@@ -1,5 +1,6 @@
-// Products that stay rounded on their own when quor's inline code is compiled
-// in a caller's translation unit, with the caller's flags.
+/// @file
+/// Products that stay rounded on their own when quor's inline code is compiled
+/// in a caller's translation unit, with the caller's flags.
 #pragma once
 
 #include <cstring>

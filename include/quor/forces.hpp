@@ -1,10 +1,12 @@
-// Force laws for bodies on S³. Both are pure: the result is a force in R^4,
-// not projected onto the tangent space; integrateStep deals with its radial
-// part.
+/// @file
+/// Force laws for bodies on S³. Both are pure: the result is a force in R^4,
+/// not projected onto the tangent space; integrateStep deals with its radial
+/// part.
 #pragma once
 
 #include "quor/body.hpp"
 #include "quor/exact_product.hpp"
+#include "quor/export.hpp"
 #include "quor/hom_vec4.hpp"
 
 namespace quor {
@@ -15,7 +17,7 @@ namespace quor {
 /// d = 0 (same point or antipode) and for a degenerate direction the force is
 /// zero. Only body.position is read: the force does not scale with the body's
 /// mass. A negative G or attractor_mass repels.
-HomVec4 quorGravity(const QuorBody& body, HomVec4 attractor_position, double attractor_mass, double G);
+QUOR_API HomVec4 quorGravity(const QuorBody& body, HomVec4 attractor_position, double attractor_mass, double G);
 
 /// Linear drag (-gamma)·velocity, radial part included; gamma is not checked.
 inline HomVec4 dampingForce(HomVec4 velocity, double gamma) {

@@ -1,10 +1,11 @@
-// Classical fourth-order Runge-Kutta integration of a geodesic state: one
-// step, and a driver that fills a newly allocated trajectory.
-//
-// The right-hand side is a function pointer (GeodesicRhs) or any callable
-// with the same call: (double t, GeodesicState) -> GeodesicState. Both run
-// the same code in the same order and give the same bits; a callable the
-// compiler can see, or a pointer to a function it can see, is inlined.
+/// @file
+/// Classical fourth-order Runge-Kutta integration of a geodesic state: one
+/// step, and a driver that fills a newly allocated trajectory.
+///
+/// The right-hand side is a function pointer (GeodesicRhs) or any callable
+/// with the same call: (double t, GeodesicState) -> GeodesicState. Both run
+/// the same code in the same order and give the same bits; a callable the
+/// compiler can see, or a pointer to a function it can see, is inlined.
 #pragma once
 
 #include <concepts>
@@ -14,6 +15,7 @@
 
 #include "quor/allocator.hpp"
 #include "quor/error.hpp"
+#include "quor/export.hpp"
 #include "quor/geodesic_state.hpp"
 #include "quor/panic.hpp"
 
@@ -37,6 +39,7 @@ GeodesicState rk4Step(F f, double t, const GeodesicState& y, double h) {
   return addState(y, scaleState(combined, h / 6.0));
 }
 
+/// rk4Step for a plain function pointer: the same steps, the same bits.
 inline GeodesicState rk4Step(GeodesicRhs f, double t, const GeodesicState& y, double h) {
   return rk4Step<GeodesicRhs>(f, t, y, h);
 }
@@ -73,6 +76,7 @@ Result<std::span<GeodesicState>> rk4Integrate(F f, double t0, double t1, const G
   return trajectory;
 }
 
+/// rk4Integrate for a plain function pointer: the same steps, the same bits.
 inline Result<std::span<GeodesicState>> rk4Integrate(GeodesicRhs f, double t0, double t1, const GeodesicState& y0,
                                                      std::uint32_t n_steps, Allocator allocator) {
   return rk4Integrate<GeodesicRhs>(f, t0, t1, y0, n_steps, allocator);

@@ -1,12 +1,14 @@
-// The state of the free geodesic equation as a first-order system in
-// R^4 x R^4, its arithmetic, its right-hand side, and the projection that
-// puts a drifted state back on S^3.
+/// @file
+/// The state of the free geodesic equation as a first-order system in
+/// R^4 x R^4, its arithmetic, its right-hand side, and the projection that
+/// puts a drifted state back on S^3.
 #pragma once
 
 #include <array>
 #include <cstddef>
 
 #include "quor/exact_product.hpp"
+#include "quor/export.hpp"
 #include "quor/hom_vec4.hpp"
 
 namespace quor {
@@ -17,12 +19,17 @@ struct GeodesicState {
   std::array<double, 4> q;  ///< position, meant to lie on S^3
   std::array<double, 4> v;  ///< velocity, meant to satisfy q·v = 0
 
+  /// The state (q, v) as given.
   static constexpr GeodesicState init(std::array<double, 4> q, std::array<double, 4> v) { return {q, v}; }
+  /// The state of a point and a velocity given as vectors, components copied
+  /// unchanged.
   static constexpr GeodesicState fromHomVec4(HomVec4 position, HomVec4 velocity) {
     return {{position.x, position.y, position.z, position.w}, {velocity.x, velocity.y, velocity.z, velocity.w}};
   }
 
+  /// The position q as a vector.
   constexpr HomVec4 pos() const { return HomVec4::init(q[0], q[1], q[2], q[3]); }
+  /// The velocity v as a vector.
   constexpr HomVec4 vel() const { return HomVec4::init(v[0], v[1], v[2], v[3]); }
 };
 
@@ -61,6 +68,6 @@ inline GeodesicState freeGeodesicRhs(double, GeodesicState state) {
 /// q divided by its norm and v stripped of its component along the new q;
 /// the speed is not restored. A q of norm below 1e-15 has no direction, and
 /// the state comes back unchanged.
-GeodesicState renormalizeOnS3(GeodesicState state);
+QUOR_API GeodesicState renormalizeOnS3(GeodesicState state);
 
 }  // namespace quor

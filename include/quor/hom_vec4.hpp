@@ -1,5 +1,6 @@
-// Homogeneous 4-vectors: points of real projective 3-space, points of the
-// unit 3-sphere when of norm 1, or plain vectors of R^4.
+/// @file
+/// Homogeneous 4-vectors: points of real projective 3-space, points of the
+/// unit 3-sphere when of norm 1, or plain vectors of R^4.
 #pragma once
 
 #include <array>
@@ -7,6 +8,7 @@
 #include <cstdint>
 
 #include "quor/exact_product.hpp"
+#include "quor/export.hpp"
 
 namespace quor {
 
@@ -24,14 +26,23 @@ enum class AffineCard : std::uint8_t {
 /// Four doubles, no invariant: zeros, infinities and NaNs are all valid.
 /// Sums are evaluated in the grouping written, every operation rounded on
 /// its own; results are reproducible to the last bit.
-struct HomVec4 {
+struct QUOR_API HomVec4 {
+  /// First coordinate: the Cartesian x of the point times w.
   double x;
+  /// Second coordinate: the Cartesian y of the point times w.
   double y;
+  /// Third coordinate: the Cartesian z of the point times w.
   double z;
+  /// Homogeneous coordinate: 1 for a Cartesian point, 0 for a point at
+  /// infinity; on S³ the cosine of the angle from the base point (0, 0, 0, 1).
   double w;
 
+  /// (x, y, z, w) as given, not normalised.
   static constexpr HomVec4 init(double x, double y, double z, double w) { return {x, y, z, w}; }
+  /// The Cartesian point (x, y, z) as (x, y, z, 1), not normalised.
   static constexpr HomVec4 fromCartesian(double x, double y, double z) { return {x, y, z, 1.0}; }
+  /// (0, 0, 0, 0): no point; operations that need a direction treat it as
+  /// degenerate (norm below 1e-15).
   static constexpr HomVec4 zero() { return {0.0, 0.0, 0.0, 0.0}; }
 
   /// ((a.x·b.x + a.y·b.y) + a.z·b.z) + a.w·b.w.

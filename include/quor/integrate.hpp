@@ -1,7 +1,9 @@
-// One fixed time step of a body on S³.
+/// @file
+/// One fixed time step of a body on S³.
 #pragma once
 
 #include "quor/body.hpp"
+#include "quor/export.hpp"
 #include "quor/hom_vec4.hpp"
 
 namespace quor {
@@ -16,6 +18,6 @@ namespace quor {
 /// gathered meanwhile all land on the first step that moves it. dt is not
 /// checked: a negative dt steps backwards, dt = 0 only renormalises, projects
 /// and clears.
-void integrateStep(QuorBody& body, double dt, HomVec4 external_force);
+QUOR_API void integrateStep(QuorBody& body, double dt, HomVec4 external_force);
 
 }  // namespace quor

@@ -1,5 +1,6 @@
-// Projective 4x4 matrices: transformations of real projective 3-space acting
-// on homogeneous column vectors.
+/// @file
+/// Projective 4x4 matrices: transformations of real projective 3-space acting
+/// on homogeneous column vectors.
 #pragma once
 
 #include <array>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <limits>
 
+#include "quor/export.hpp"
 #include "quor/hom_vec4.hpp"
 #include "quor/panic.hpp"
 
@@ -19,12 +21,14 @@ namespace quor {
 ///
 /// Sums accumulate from 0.0 in the order written, every product and sum
 /// rounded on its own, so results are reproducible to the last bit.
-struct PGL4 {
+struct QUOR_API PGL4 {
   /// A matrix written row by row: m[row][col].
   using Rows = std::array<std::array<double, 4>, 4>;
 
+  /// The 16 elements, column by column: (row, col) at data[col·4 + row].
   std::array<double, 16> data;
 
+  /// The 4x4 identity.
   static constexpr PGL4 identity() {
     return {{1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0}};
   }
@@ -32,6 +36,7 @@ struct PGL4 {
   /// The 16 values in storage order, copied unchanged.
   static constexpr PGL4 init(const std::array<double, 16>& values) { return {values}; }
 
+  /// The matrix written row by row as m[row][col], stored column by column.
   static constexpr PGL4 fromRowMajor(const Rows& m) {
     PGL4 result{};
     for (std::size_t c = 0; c < 4; ++c)
@@ -39,12 +44,14 @@ struct PGL4 {
     return result;
   }
 
-  /// Row and column are each checked against 4, so (0, 4) cannot slip into
-  /// column 1 through the flat index.
+  /// Element (row, col). Row and column are each checked against 4 (a panic
+  /// "index out of bounds" otherwise), so (0, 4) cannot slip into column 1
+  /// through the flat index.
   constexpr double get(std::size_t row, std::size_t col) const {
     const std::size_t r = checkIndex(row, 4);
     return data[checkIndex(col, 4) * 4 + r];
   }
+  /// Sets element (row, col) to val, with the same checks as get.
   constexpr void set(std::size_t row, std::size_t col, double val) {
     const std::size_t r = checkIndex(row, 4);
     data[checkIndex(col, 4) * 4 + r] = val;
@@ -69,6 +76,7 @@ struct PGL4 {
     return result;
   }
 
+  /// Mᵀ: element (row, col) becomes (col, row); values copied unchanged.
   PGL4 transpose() const;
 
   /// Cofactor expansion along row 0, ((a0·M0 − a1·M1) + a2·M2) − a3·M3, with
@@ -125,15 +133,15 @@ struct PGL4 {
 };
 
 /// Translation by (tx, ty, tz), held in column 3.
-PGL4 pglTranslate(double tx, double ty, double tz);
+QUOR_API PGL4 pglTranslate(double tx, double ty, double tz);
 
 /// diag(sx, sy, sz, 1).
-PGL4 pglScale(double sx, double sy, double sz);
+QUOR_API PGL4 pglScale(double sx, double sy, double sz);
 
 /// Rotation by angle radians about the z axis; a positive angle turns x
 /// towards y. The (0, 1) element is −sin with its sign bit flipped, so an
 /// angle of 0 stores −0.0 there.
-PGL4 pglRotateZ(double angle);
+QUOR_API PGL4 pglRotateZ(double angle);
 
 namespace detail {
 // Deliberately not constexpr: pglFromHomogeneous calls it only for a rejected

@@ -1,5 +1,6 @@
-// A world of many bodies on S³: gravity from the bodies marked as attractors,
-// optional damping, one integration step each, then the contacts.
+/// @file
+/// A world of many bodies on S³: gravity from the bodies marked as attractors,
+/// optional damping, one integration step each, then the contacts.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 
 #include "quor/body.hpp"
 #include "quor/contacts.hpp"
+#include "quor/export.hpp"
 #include "quor/hom_vec4.hpp"
 
 namespace quor {
@@ -18,10 +20,14 @@ namespace quor {
 /// 0, 1, 2, ... in the order of adding, and Contact::a and Contact::b are
 /// ids.
 struct BodyId {
+  /// The body's place in the world's arrays: 0 for the first body added.
   std::uint32_t index;
+  /// Two ids are equal when they name the same body.
   friend bool operator==(BodyId, BodyId) = default;
 };
 
+/// The constants of a world's step, read at every step and free to change
+/// between steps.
 struct WorldSettings {
   /// The gravitational constant passed to quorGravity.
   double G = 1.0;
@@ -56,8 +62,9 @@ struct WorldSettings {
 /// (position, velocity, kind, active, mass, forces), and attractors marked.
 /// An id the world did not hand out, or a thread count below 1, is a panic
 /// that names it.
-class QuorWorld {
+class QUOR_API QuorWorld {
  public:
+  /// An empty world with these settings, stepped on one thread.
   explicit QuorWorld(WorldSettings settings = {}) : settings_(settings) {}
 
   /// Adds a body; attracts says whether its mass pulls the other bodies.
@@ -66,20 +73,31 @@ class QuorWorld {
   /// The body itself, to read or write; the reference lasts until the next
   /// add.
   QuorBody& body(BodyId id) { return bodies_[checked(id)]; }
+  /// The body, to read; the reference lasts until the next add.
   const QuorBody& body(BodyId id) const { return bodies_[checked(id)]; }
+  /// Every body, in id order; the span lasts until the next add.
   std::span<const QuorBody> bodies() const { return bodies_; }
+  /// How many bodies the world holds; the next id handed out.
   std::size_t size() const { return bodies_.size(); }
 
+  /// Whether the body's mass pulls the other bodies.
   bool attracts(BodyId id) const { return attracts_[checked(id)] != 0; }
+  /// Marks the body as an attractor or not, from the next step on.
   void setAttracts(BodyId id, bool attracts);
 
+  /// The settings, to change between steps.
   WorldSettings& settings() { return settings_; }
+  /// The settings, to read.
   const WorldSettings& settings() const { return settings_; }
 
   /// How many threads step the world; 1 at first.
   int threads() const { return threads_; }
+  /// Sets how many threads step the world; below 1 it is a panic. The
+  /// results do not depend on it.
   void setThreads(int threads);
 
+  /// Advances every dynamic, active body by dt (the same time unit as the
+  /// velocities), then finds the contacts, in the order given above.
   void step(double dt);
 
   /// The contacts found by the last step, in (a, b) order; none before it.

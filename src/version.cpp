@@ -1,0 +1,7 @@
+#include "quor/version.hpp"
+
+namespace quor {
+
+const char* libraryVersion() { return QUOR_VERSION_STRING; }
+
+}  // namespace quor

@@ -1,0 +1,30 @@
+# Checks of an installed shared quor (part of run_consumer.cmake's install
+# mode): the SONAME names major and minor version, and the library exports
+# the public API, every symbol in namespace quor, and nothing else.
+find_program(readelf NAMES readelf REQUIRED)
+find_program(nm NAMES nm REQUIRED)
+string(REGEX MATCH "^[0-9]+\\.[0-9]+" soversion ${VERSION})
+set(library ${PREFIX}/lib/libquor.so.${VERSION})
+expect_file(${library})
+expect_file(${PREFIX}/lib/libquor.so)
+
+execute_process(COMMAND ${readelf} -d ${library} OUTPUT_VARIABLE dynamic COMMAND_ERROR_IS_FATAL ANY)
+if(NOT dynamic MATCHES "Library soname: \\[libquor\\.so\\.${soversion}\\]")
+  message(FATAL_ERROR "no SONAME libquor.so.${soversion}:\n${dynamic}")
+endif()
+
+execute_process(COMMAND ${nm} -D --defined-only -C ${library} OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX REPLACE "\n$" "" symbols "${symbols}")
+string(REPLACE "\n" ";" symbols "${symbols}")
+set(outside "")
+foreach(symbol IN LISTS symbols)
+  if(NOT symbol MATCHES "^[0-9a-f]+ [A-Za-z] quor::")
+    string(APPEND outside "${symbol}\n")
+  endif()
+endforeach()
+if(outside)
+  message(FATAL_ERROR "exported outside namespace quor:\n${outside}")
+endif()
+if(NOT symbols MATCHES "quor::libraryVersion\\(")
+  message(FATAL_ERROR "the public API is not exported:\n${symbols}")
+endif()
