@@ -4,6 +4,7 @@
 
 #include "quor/distance.hpp"
 #include "quor/geodesic.hpp"
+#include "quor/math.hpp"
 
 namespace quor {
 
@@ -15,7 +16,7 @@ HomVec4 quorGravity(QuorBody body, HomVec4 attractor_position, double attractor_
   const HomVec4 tangent = logMap(body.position, attractor_position);
   const double t_norm = tangent.norm();
   if (t_norm < 1e-15) return HomVec4::zero();
-  const double sin_d = std::sin(d);
+  const double sin_d = math::sin(d);
   // sin d stands in for r of an inverse-square law; the 1e-10 softens it.
   const double denom = sin_d * sin_d + 1e-10;
   const double magnitude = (G * attractor_mass) / denom;

@@ -1,0 +1,98 @@
+// acos through asin on [0, 1/2]:
+//   |x| <= 1/2:  acos x = pi/2 - asin x
+//   x > 1/2:     acos x = 2 asin sqrt((1 - x)/2)
+//   x < -1/2:    acos x = pi - 2 asin sqrt((1 + x)/2)
+// and asin(u) = asin(x0 + h) expanded around x0 = j/128, |h| <= 2^-8.
+#include <cmath>
+
+#include "double_double.hpp"
+#include "mpfr_fallback.hpp"
+#include "quor/portable_math.hpp"
+#include "tables.hpp"
+
+namespace quor::portable {
+namespace {
+
+struct Approx {
+  Dd v;
+  double err;  // absolute
+};
+
+// asin(u) for 0 <= u.hi <= 1/2: a0 + c1 h + h^2 (c2 + c3 h + ... + c11 h^9).
+// The series left out after c11 is below 2^-90 of the result (checked by the
+// generator). The tail T = h^2 (...) is at most 0.39 2^-16: h.hi^2 rounds
+// once, the Horner sum and product four times more, h.lo enters through the
+// term 2 c2 h.hi h.lo (what is left is below 2^-53 2^-8 |T| / 2^-16 ...
+// relative 2^-60 of the tail): |T error| <= 6 2^-53 |T|. c1 h errs by
+// 2^-102 |c1 h|, the table by 2^-106, and the sums of the low parts by
+// 3 2^-53 (|T| + 2^-51 |result|). So the error is at most
+// 2^-49 |T| + 2^-100 |result|.
+Approx asinSmall(Dd u) {
+  const int j = static_cast<int>(u.hi * 128.0 + 0.5);
+  const AsinEntry& e = kAsin[j];
+  // Exact, as in the reduction of sin: Sterbenz for j >= 1.
+  const Dd h = twoSum(u.hi - j * 0x1p-7, u.lo);
+  const double* c = e.c;
+  const double x = h.hi;
+  double p = c[9];
+  for (int n = 8; n >= 1; --n) p = c[n] + x * p;
+  const double tail = x * x * (c[0] + x * p) + 2.0 * c[0] * x * h.lo;
+  const Dd lin = mul(e.c1, h);
+  const Dd s = twoSum(e.a0.hi, lin.hi);
+  const Dd v = fastTwoSum(s.hi, s.lo + ((e.a0.lo + lin.lo) + tail));
+  return {v, 0x1p-49 * abs(tail) + 0x1p-100 * abs(v.hi)};
+}
+
+// sqrt(z) as a double-double for 2^-55 <= z <= 1/4: s = RN(sqrt z), and one
+// Newton correction (z - s^2) / (2 s) with z - s^2 formed exactly (s^2 by
+// twoProd, z - s^2.hi exact by Sterbenz) but for one rounding. Relative error
+// below 2^-104.
+Dd sqrtDd(double z) {
+  const double s = std::sqrt(z);  // IEEE square root, correctly rounded
+  const Dd sq = twoProd(s, s);
+  const double residual = (z - sq.hi) - sq.lo;
+  return fastTwoSum(s, residual / (2.0 * s));
+}
+
+// b - a for double-doubles with |b| > 2|a| (no cancellation worth the name):
+// exact head sum, low parts rounded twice: error <= 2^-104 |result|.
+Dd subtract(Dd b, Dd a) {
+  const Dd s = twoSum(b.hi, -a.hi);
+  return fastTwoSum(s.hi, s.lo + (b.lo - a.lo));
+}
+
+}  // namespace
+
+double acos(double x) {
+  if (x != x) return x + x;
+  const double ax = abs(x);
+  if (ax > 1.0) return (x - x) / (x - x);  // invalid: NaN
+  if (x == 1.0) return 0.0;
+  if (x == -1.0) return 0x1.921fb54442d18p+1;  // RN(pi)
+
+  Approx a;
+  if (ax <= 0.5) {
+    // The result is at least pi/3: the asin error (absolute) and 2^-104 of
+    // the sum with pi/2 (table error 2^-107 included).
+    const Approx s = asinSmall({ax, 0.0});
+    const Dd v = x > 0 ? subtract(kPiOver2, s.v) : subtract(kPiOver2, {-s.v.hi, -s.v.lo});
+    a = {v, s.err + 0x1p-103 * abs(v.hi)};
+  } else {
+    // 1 -/+ x is exact (Sterbenz) and so is halving it: z >= 2^-54. sqrt(z)
+    // errs by 2^-104, which moves asin by at most 1.16 2^-104 of itself.
+    const double z = (1.0 - ax) * 0.5;
+    const Approx s = asinSmall(sqrtDd(z));
+    const Dd twice{2.0 * s.v.hi, 2.0 * s.v.lo};
+    const double err = 2.0 * s.err + 0x1p-103 * abs(twice.hi);
+    if (x > 0) {
+      a = {twice, err};
+    } else {
+      const Dd v = subtract(kPi, twice);
+      a = {v, err + 0x1p-103 * abs(v.hi)};
+    }
+  }
+  double out;
+  return roundsTo(a.v.hi, a.v.lo, a.err, out) ? out : mpfrAcos(x);
+}
+
+}  // namespace quor::portable
