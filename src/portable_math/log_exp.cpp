@@ -72,8 +72,7 @@ Dd logDd(double x) {
   const Dd s1 = twoSum(e * kLn2.hi, first.minus_log_r.hi);
   const Dd s2 = twoSum(s1.hi, minus_log_r2.hi);
   const Dd s3 = twoSum(s2.hi, tail.hi);
-  const double low =
-      ((s1.lo + s2.lo) + s3.lo) + (((e * kLn2.lo + first.minus_log_r.lo) + minus_log_r2.lo) + tail.lo);
+  const double low = ((s1.lo + s2.lo) + s3.lo) + (((e * kLn2.lo + first.minus_log_r.lo) + minus_log_r2.lo) + tail.lo);
   return fastTwoSum(s3.hi, low);
 }
 
@@ -101,10 +100,10 @@ Scaled expDd(Dd t) {
   // With the 2^-78 of s and the table (2^-106) and product (2^-102): the
   // relative error of m is at most 2^-76.
   const Dd sq = twoProd(x, x);
-  const double cubic =
-      x * sq.hi *
-      (0x1.5555555555555p-3 +
-       x * (0x1.5555555555555p-5 + x * (0x1.1111111111111p-7 + x * (0x1.6c16c16c16c17p-10 + x * 0x1.a01a01a01a01ap-13))));
+  const double cubic = x * sq.hi *
+                       (0x1.5555555555555p-3 +
+                        x * (0x1.5555555555555p-5 +
+                             x * (0x1.1111111111111p-7 + x * (0x1.6c16c16c16c17p-10 + x * 0x1.a01a01a01a01ap-13))));
   const Dd one = fastTwoSum(1.0, x);
   const Dd two = twoSum(one.hi, 0.5 * sq.hi);
   const double low = (one.lo + two.lo) + ((sl + x * sl) + (0.5 * sq.lo + cubic));

@@ -64,7 +64,7 @@ double pow(double x, double y) {
   const bool negative = x < 0 || (x == 0 && bitsOf(x) >> 63 != 0);
   const bool odd_negative = negative && parity == Parity::odd;
   if (abs(y) == kInf) {
-    if (ax == 1.0) return 1.0;                   // pow(-1, +-inf)
+    if (ax == 1.0) return 1.0;                  // pow(-1, +-inf)
     return (ax < 1.0) == (y < 0) ? kInf : 0.0;  // +0 or +inf, whatever the sign of x
   }
   if (x == 0.0 || ax == kInf) {

@@ -43,10 +43,10 @@ Expansion expand(Dd r) {
   // 1/6 included): relative error <= 5 2^-53. t.lo enters through the
   // derivative cos t - 1 = -t^2/2: the term -t.lo t2/2; what is left of it is
   // below 2^-53 2^-17 2^-53 |t|.
-  const double sm1 =
-      t.hi * t2 * (-0x1.5555555555555p-3 + t2 * (0x1.1111111111111p-7 + t2 * (-0x1.a01a01a01a01ap-13 +
-                                                                              t2 * 0x1.71de3a556c734p-19))) -
-      t.lo * t2 * 0.5;
+  const double sm1 = t.hi * t2 *
+                         (-0x1.5555555555555p-3 +
+                          t2 * (0x1.1111111111111p-7 + t2 * (-0x1.a01a01a01a01ap-13 + t2 * 0x1.71de3a556c734p-19))) -
+                     t.lo * t2 * 0.5;
   // cos t - 1 = -t^2/2 + t^4/24 - t^6/720 + t^8/40320 - ..., the first term
   // left out below 2^-88. t^2 = t.hi^2 + 2 t.hi t.lo + O(2^-122): the
   // cross term is -t.hi t.lo. |cm1| <= 2^-17; the leading -t2/2 rounds once

@@ -84,36 +84,43 @@ const Entry operations[] = {
     {"PGL4::mul", [](Inputs& in, Digest& d) { d.add(PGL4::mul(in.matrix(), in.matrix())); }},
     {"PGL4::inverse", [](Inputs& in, Digest& d) { d.add(pglRotateZ(in.in(-4, 4)).inverse(1e-12, 50)); }},
     {"pglRotateZ", [](Inputs& in, Digest& d) { d.add(pglRotateZ(in.in(-100, 100))); }},
-    {"geodesicExact", [](Inputs& in, Digest& d) {
+    {"geodesicExact",
+     [](Inputs& in, Digest& d) {
        const HomVec4 p = in.point();
        d.add(geodesicExact(p, in.tangent(p).normalize(), in.in(-4, 4)));
      }},
-    {"geodesicScaled", [](Inputs& in, Digest& d) {
+    {"geodesicScaled",
+     [](Inputs& in, Digest& d) {
        const HomVec4 p = in.point();
        d.add(geodesicScaled(p, in.tangent(p), in.in(-4, 4)));
      }},
-    {"expMap", [](Inputs& in, Digest& d) {
+    {"expMap",
+     [](Inputs& in, Digest& d) {
        const HomVec4 p = in.point();
        d.add(expMap(p, in.tangent(p)));
      }},
     {"logMap", [](Inputs& in, Digest& d) { d.add(logMap(in.point(), in.point())); }},
-    {"parallelTransport", [](Inputs& in, Digest& d) {
+    {"parallelTransport",
+     [](Inputs& in, Digest& d) {
        const HomVec4 p = in.point();
        const HomVec4 v = in.tangent(p).normalize();
        d.add(parallelTransport(p, v, in.tangent(p), in.in(-4, 4)));
      }},
     {"orthogonalVelocity", [](Inputs& in, Digest& d) { d.add(orthogonalVelocity(in.point())); }},
-    {"rk4Step", [](Inputs& in, Digest& d) {
+    {"rk4Step",
+     [](Inputs& in, Digest& d) {
        const HomVec4 p = in.point();
        const GeodesicState s = rk4Step(freeGeodesicRhs, 0.0, GeodesicState::fromHomVec4(p, in.tangent(p)), 0.01);
        d.add(s.pos());
        d.add(s.vel());
      }},
-    {"quorGravity", [](Inputs& in, Digest& d) {
+    {"quorGravity",
+     [](Inputs& in, Digest& d) {
        const QuorBody body = QuorBody::init(in.point(), HomVec4::zero(), 1.0);
        d.add(quorGravity(body, in.point(), in.in(0, 10), 1.0));
      }},
-    {"integrateStep under gravity", [](Inputs& in, Digest& d) {
+    {"integrateStep under gravity",
+     [](Inputs& in, Digest& d) {
        const HomVec4 p = in.point();
        QuorBody body = QuorBody::init(p, in.tangent(p), 1.0);
        const HomVec4 sun = in.point();
@@ -121,10 +128,10 @@ const Entry operations[] = {
        d.add(body.position);
        d.add(body.velocity);
      }},
-    {"checkCollision", [](Inputs& in, Digest& d) {
-       const CollisionResult r =
-           checkCollision(QuorBody::init(in.point(), HomVec4::zero(), 1.0),
-                          QuorBody::init(in.point(), HomVec4::zero(), 1.0), in.in(0, 1.6));
+    {"checkCollision",
+     [](Inputs& in, Digest& d) {
+       const CollisionResult r = checkCollision(QuorBody::init(in.point(), HomVec4::zero(), 1.0),
+                                                QuorBody::init(in.point(), HomVec4::zero(), 1.0), in.in(0, 1.6));
        d.add(r.fs_distance);
        d.add(r.normal);
        d.add(r.collided ? 1.0 : 0.0);

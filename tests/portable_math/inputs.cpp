@@ -32,9 +32,9 @@ Input trigInput(Rng& rng) {
     case 2:
       return {signed_(rng, logUniform(rng, -30, 30)), 0};
     default:  // near the multiples of pi/2 up to 2^20, where cancellation is deepest
-      return {std::nextafter(std::floor(uniform(rng, 0, 1 << 20)) * 1.5707963267948966,
-                             (rng() & 1) != 0 ? 1e300 : -1e300),
-              0};
+      return {
+          std::nextafter(std::floor(uniform(rng, 0, 1 << 20)) * 1.5707963267948966, (rng() & 1) != 0 ? 1e300 : -1e300),
+          0};
   }
 }
 

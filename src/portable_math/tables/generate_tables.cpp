@@ -3,6 +3,7 @@
 // literals. Not part of the build: run it by hand when a table changes,
 //   g++ -std=c++20 generate_tables.cpp -lmpfr -lgmp -o gen
 //   for t in trig asin log_exp; do ./gen $t > ../${t}_tables.cpp; done
+//   clang-format -i ../*_tables.cpp
 //   ./gen constants    (the values written into tables.hpp)
 #include <mpfr.h>  // 64-bit unsigned long (LP64) assumed for the 2/pi words
 
@@ -111,7 +112,8 @@ void asinTable() {
     }
     // Terms 12.. with |h| <= 2^-8, relative to asin(x0 - 2^-8) (or h itself at j = 0).
     double tail = 0;
-    for (int n = 12; n <= kTerms; ++n) tail += std::fabs(mpfr_get_d(g[n - 1].v, MPFR_RNDN) / n) * std::ldexp(1.0, -8 * n);
+    for (int n = 12; n <= kTerms; ++n)
+      tail += std::fabs(mpfr_get_d(g[n - 1].v, MPFR_RNDN) / n) * std::ldexp(1.0, -8 * n);
     const double floor_value = j == 0 ? std::ldexp(1.0, -8) : std::asin(j / 128.0 - 1.0 / 256);
     const double rel = j == 0 ? tail / std::ldexp(1.0, -8) : tail / floor_value;
     if (rel > worst_tail) worst_tail = rel;
