@@ -28,10 +28,10 @@ struct Approx {
 // 3 2^-53 (|T| + 2^-51 |result|). So the error is at most
 // 2^-49 |T| + 2^-100 |result|.
 Approx asinSmall(Dd u) {
-  const int j = static_cast<int>(u.hi * 128.0 + 0.5);
-  const AsinEntry& e = kAsin[j];
+  const double shifted = u.hi * 128.0 + 0x1.8p52;  // rounded to an integer j
+  const AsinEntry& e = kAsin[bitsOf(shifted) & 0x7f];
   // Exact, as in the reduction of sin: Sterbenz for j >= 1.
-  const Dd h = twoSum(u.hi - j * 0x1p-7, u.lo);
+  const Dd h = twoSum(u.hi - (shifted - 0x1.8p52) * 0x1p-7, u.lo);
   const double* c = e.c;
   const double x = h.hi;
   double p = c[9];

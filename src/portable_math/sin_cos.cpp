@@ -31,8 +31,10 @@ struct Expansion {
 
 // r >= 0 with r.hi <= pi/4 (1 + 2^-50), so j <= 101.
 Expansion expand(Dd r) {
-  const int j = static_cast<int>(r.hi * 128.0 + 0.5);
-  const double a = j * 0x1p-7;
+  // Rounded to an integer by the 1.5 2^52 shifter; its low bits are j.
+  const double shifted = r.hi * 128.0 + 0x1.8p52;
+  const auto j = static_cast<int>(bitsOf(shifted) & 0xff);
+  const double a = (shifted - 0x1.8p52) * 0x1p-7;
   // |r.hi - a| <= 2^-8 and, for j >= 1, a/2 <= r.hi <= 2a: the difference is
   // exact (Sterbenz), and t = r - a exactly as a double-double.
   const Dd t = twoSum(r.hi - a, r.lo);
@@ -89,9 +91,9 @@ Approx cosOfExpansion(const Expansion& e) {
 
 // sin and cos of a reduced argument |r| <= pi/4 (1 + 2^-50), both odd/even
 // in r. An error dr of r moves sin r by at most |dr| and cos r by at most
-// |r dr|: with |dr| <= 2^-101 |r| + 2^-127 and |r| <= 1.12 |sin r|,
-// |r| <= 1.12 cos r, that is within 2^-100 |result| + 2^-127, added by the
-// caller when r was reduced.
+// |r dr|: with |dr| <= rel |r| + abs and |r| <= 1.12 |sin r|, |r| <= 1.12
+// cos r, that is within 1.5 rel |result| + abs, added by the caller when r
+// was reduced.
 Approx sinReduced(Dd r) {
   if (r.hi < 0) return negate(sinReduced({-r.hi, -r.lo}));
   return sinOfExpansion(expand(r));
@@ -112,7 +114,7 @@ Approx sinWithQuadrant(double ax, int extra) {
   const Reduced red = reduceQuadrant(ax);
   const int q = (red.quadrant + extra) & 3;
   Approx a = (q & 1) != 0 ? cosReduced(red.r) : sinReduced(red.r);
-  a.err += 0x1p-100 * abs(a.v.hi) + 0x1p-127;
+  a.err += red.err_rel * 1.5 * abs(a.v.hi) + red.err_abs;
   return q >= 2 ? negate(a) : a;
 }
 

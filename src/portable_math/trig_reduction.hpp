@@ -7,12 +7,13 @@ namespace quor::portable {
 
 struct Reduced {
   int quadrant;  // k mod 4
-  Dd r;          // |r - (x - k pi/2)| <= 2^-101 |r| + 2^-127
+  Dd r;          // |r - (x - k pi/2)| <= err_rel |r| + err_abs
+  double err_rel;
+  double err_abs;
 };
 
-/// Payne-Hanek reduction of a finite x >= pi/4, exact in integers: the bits
-/// of 2/pi that x meets are multiplied out in 64-bit words, so only the final
-/// conversion to a double-double rounds.
+/// Reduction of a finite x >= pi/4: Cody-Waite up to 2^20, beyond that
+/// Payne-Hanek.
 Reduced reduceQuadrant(double x);
 
 }  // namespace quor::portable

@@ -200,7 +200,17 @@ void constants() {
   std::printf("// 128/ln 2 ~ %a\n", mpfr_get_d(v.v, MPFR_RNDN));
   mpfr_const_pi(v.v, MPFR_RNDN);
   mpfr_ui_div(v.v, 2, v.v, MPFR_RNDN);
-  std::printf("// 2/pi ~ %a\n\n", mpfr_get_d(v.v, MPFR_RNDN));
+  std::printf("// 2/pi ~ %a\n", mpfr_get_d(v.v, MPFR_RNDN));
+  // pi/2 in three pieces of 33, 33 and 53 bits, for Cody-Waite reduction.
+  mpfr_const_pi(v.v, MPFR_RNDN);
+  mpfr_div_2ui(v.v, v.v, 1, MPFR_RNDN);
+  const double p1 = splitHead(v.v, 33);
+  mpfr_sub_d(v.v, v.v, p1, MPFR_RNDN);
+  const double p2 = splitHead(v.v, 33);
+  mpfr_sub_d(v.v, v.v, p2, MPFR_RNDN);
+  const double p3 = mpfr_get_d(v.v, MPFR_RNDN);
+  mpfr_sub_d(v.v, v.v, p3, MPFR_RNDN);
+  std::printf("// pi/2 = %a + %a + %a + O(2^%ld)\n\n", p1, p2, p3, mpfr_get_exp(v.v));
 }
 
 }  // namespace
