@@ -2,7 +2,9 @@
 // its results on fixed pseudo-random inputs (the same on every machine: the
 // inputs are built from the generator's integers, not from a distribution).
 // Two builds or two machines agree on an operation exactly when its lines
-// agree.   quor_operation_digest [inputs per operation, default 20000]
+// agree. Each input is drawn in a statement of its own: the order in which a
+// call's arguments are evaluated differs between compilers and targets.
+//   quor_operation_digest [inputs per operation, default 20000]
 #include <bit>
 #include <cinttypes>
 #include <cstdint>
@@ -27,11 +29,13 @@ namespace {
 
 using namespace quor;
 
-// FNV-1a over the 64-bit patterns.
+// FNV-1a over the 64-bit patterns. Every NaN counts as one: the sign and
+// payload of a NaN made by an operation differ between x86-64 and aarch64
+// and carry no value.
 struct Digest {
   std::uint64_t h = 0xcbf29ce484222325u;
   void add(double x) {
-    std::uint64_t u = std::bit_cast<std::uint64_t>(x);
+    std::uint64_t u = x != x ? 0x7ff8000000000000u : std::bit_cast<std::uint64_t>(x);
     for (int i = 0; i < 8; ++i, u >>= 8) h = (h ^ (u & 0xff)) * 0x100000001b3u;
   }
   void add(HomVec4 v) {
@@ -49,7 +53,14 @@ struct Inputs {
   std::mt19937_64 rng{20261212};
   double unit() { return static_cast<double>(rng() >> 11) * 0x1p-53; }
   double in(double lo, double hi) { return lo + (hi - lo) * unit(); }
-  HomVec4 vec() { return HomVec4::init(in(-1, 1), in(-1, 1), in(-1, 1), in(-1, 1)); }
+  HomVec4 vec() {
+    HomVec4 v;
+    v.x = in(-1, 1);
+    v.y = in(-1, 1);
+    v.z = in(-1, 1);
+    v.w = in(-1, 1);
+    return v;
+  }
   HomVec4 point() { return vec().normalize(); }
   // A velocity tangent at p: v minus its component along p.
   HomVec4 tangent(HomVec4 p) {
@@ -75,36 +86,55 @@ const Entry operations[] = {
     {"math::cos", [](Inputs& in, Digest& d) { d.add(math::cos(in.in(-10, 10))); }},
     {"math::sin", [](Inputs& in, Digest& d) { d.add(math::sin(in.in(-10, 10))); }},
     {"math::acos", [](Inputs& in, Digest& d) { d.add(math::acos(in.in(-1, 1))); }},
-    {"math::pow", [](Inputs& in, Digest& d) { d.add(math::pow(in.in(0, 100), in.in(-4, 4))); }},
-    {"fsDistance", [](Inputs& in, Digest& d) { d.add(fsDistance(in.vec(), in.vec())); }},
+    {"math::pow",
+     [](Inputs& in, Digest& d) {
+       const double x = in.in(0, 100);
+       d.add(math::pow(x, in.in(-4, 4)));
+     }},
+    {"fsDistance",
+     [](Inputs& in, Digest& d) {
+       const HomVec4 a = in.vec();
+       d.add(fsDistance(a, in.vec()));
+     }},
     {"wFromDistance", [](Inputs& in, Digest& d) { d.add(wFromDistance(in.in(-1e7, 1e7), R_VESPRA_KM * 1000.0)); }},
     {"sFromW", [](Inputs& in, Digest& d) { d.add(sFromW(in.in(-1.1, 1.1), R_VESPRA_KM * 1000.0)); }},
     {"normalize", [](Inputs& in, Digest& d) { d.add(in.vec().normalize()); }},
     {"PGL4::normalizeDet", [](Inputs& in, Digest& d) { d.add(in.matrix().normalizeDet()); }},
-    {"PGL4::mul", [](Inputs& in, Digest& d) { d.add(PGL4::mul(in.matrix(), in.matrix())); }},
+    {"PGL4::mul",
+     [](Inputs& in, Digest& d) {
+       const PGL4 a = in.matrix();
+       d.add(PGL4::mul(a, in.matrix()));
+     }},
     {"PGL4::inverse", [](Inputs& in, Digest& d) { d.add(pglRotateZ(in.in(-4, 4)).inverse(1e-12, 50)); }},
     {"pglRotateZ", [](Inputs& in, Digest& d) { d.add(pglRotateZ(in.in(-100, 100))); }},
     {"geodesicExact",
      [](Inputs& in, Digest& d) {
        const HomVec4 p = in.point();
-       d.add(geodesicExact(p, in.tangent(p).normalize(), in.in(-4, 4)));
+       const HomVec4 v = in.tangent(p).normalize();
+       d.add(geodesicExact(p, v, in.in(-4, 4)));
      }},
     {"geodesicScaled",
      [](Inputs& in, Digest& d) {
        const HomVec4 p = in.point();
-       d.add(geodesicScaled(p, in.tangent(p), in.in(-4, 4)));
+       const HomVec4 v = in.tangent(p);
+       d.add(geodesicScaled(p, v, in.in(-4, 4)));
      }},
     {"expMap",
      [](Inputs& in, Digest& d) {
        const HomVec4 p = in.point();
        d.add(expMap(p, in.tangent(p)));
      }},
-    {"logMap", [](Inputs& in, Digest& d) { d.add(logMap(in.point(), in.point())); }},
+    {"logMap",
+     [](Inputs& in, Digest& d) {
+       const HomVec4 p = in.point();
+       d.add(logMap(p, in.point()));
+     }},
     {"parallelTransport",
      [](Inputs& in, Digest& d) {
        const HomVec4 p = in.point();
        const HomVec4 v = in.tangent(p).normalize();
-       d.add(parallelTransport(p, v, in.tangent(p), in.in(-4, 4)));
+       const HomVec4 w = in.tangent(p);
+       d.add(parallelTransport(p, v, w, in.in(-4, 4)));
      }},
     {"orthogonalVelocity", [](Inputs& in, Digest& d) { d.add(orthogonalVelocity(in.point())); }},
     {"rk4Step",
@@ -117,7 +147,8 @@ const Entry operations[] = {
     {"quorGravity",
      [](Inputs& in, Digest& d) {
        const QuorBody body = QuorBody::init(in.point(), HomVec4::zero(), 1.0);
-       d.add(quorGravity(body, in.point(), in.in(0, 10), 1.0));
+       const HomVec4 attractor = in.point();
+       d.add(quorGravity(body, attractor, in.in(0, 10), 1.0));
      }},
     {"integrateStep under gravity",
      [](Inputs& in, Digest& d) {
@@ -130,13 +161,18 @@ const Entry operations[] = {
      }},
     {"checkCollision",
      [](Inputs& in, Digest& d) {
-       const CollisionResult r = checkCollision(QuorBody::init(in.point(), HomVec4::zero(), 1.0),
-                                                QuorBody::init(in.point(), HomVec4::zero(), 1.0), in.in(0, 1.6));
+       const QuorBody a = QuorBody::init(in.point(), HomVec4::zero(), 1.0);
+       const QuorBody b = QuorBody::init(in.point(), HomVec4::zero(), 1.0);
+       const CollisionResult r = checkCollision(a, b, in.in(0, 1.6));
        d.add(r.fs_distance);
        d.add(r.normal);
        d.add(r.collided ? 1.0 : 0.0);
      }},
-    {"geodesicAcceleration", [](Inputs& in, Digest& d) { d.add(geodesicAcceleration(in.vec(), in.vec())); }},
+    {"geodesicAcceleration",
+     [](Inputs& in, Digest& d) {
+       const HomVec4 p = in.vec();
+       d.add(geodesicAcceleration(p, in.vec()));
+     }},
     {"scalarCurvature", [](Inputs& in, Digest& d) { d.add(scalarCurvature(in.vec())); }},
     {"computeProjector", [](Inputs& in, Digest& d) { d.add(computeProjector(in.matrix(), 1e-9)); }},
 };
