@@ -11,7 +11,7 @@ native=$1
 count=${2:-20000}
 out=build/aarch64
 mkdir -p "$out"
-flags=(-std=c++20 -O2 -ffp-contract=off -fno-fast-math -DQUOR_PORTABLE_MATH=1 -Iinclude -static)
+flags=(-std=c++20 -O2 -ffp-contract=off -fno-fast-math -fno-math-errno -DQUOR_PORTABLE_MATH=1 -Iinclude -static)
 aarch64-linux-gnu-g++ "${flags[@]}" src/*.cpp src/portable_math/*.cpp tests/determinism/operation_digest.cpp \
   -lmpfr -lgmp -o "$out/quor_operation_digest"
 aarch64-linux-gnu-g++ "${flags[@]}" src/portable_math/*.cpp tests/portable_math/{check_main,inputs,reference}.cpp \

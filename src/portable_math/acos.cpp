@@ -54,13 +54,6 @@ Dd sqrtDd(double z) {
   return fastTwoSum(s, residual / (2.0 * s));
 }
 
-// b - a for double-doubles with |b| > 2|a| (no cancellation worth the name):
-// exact head sum, low parts rounded twice: error <= 2^-104 |result|.
-Dd subtract(Dd b, Dd a) {
-  const Dd s = twoSum(b.hi, -a.hi);
-  return fastTwoSum(s.hi, s.lo + (b.lo - a.lo));
-}
-
 }  // namespace
 
 double acos(double x) {
@@ -70,27 +63,29 @@ double acos(double x) {
   if (x == 1.0) return 0.0;
   if (x == -1.0) return 0x1.921fb54442d18p+1;  // RN(pi)
 
-  Approx a;
-  if (ax <= 0.5) {
-    // The result is at least pi/3: the asin error (absolute) and 2^-104 of
-    // the sum with pi/2 (table error 2^-107 included).
-    const Approx s = asinSmall({ax, 0.0});
-    const Dd v = x > 0 ? subtract(kPiOver2, s.v) : subtract(kPiOver2, {-s.v.hi, -s.v.lo});
-    a = {v, s.err + 0x1p-103 * abs(v.hi)};
-  } else {
-    // 1 -/+ x is exact (Sterbenz) and so is halving it: z >= 2^-54. sqrt(z)
-    // errs by 2^-104, which moves asin by at most 1.16 2^-104 of itself.
-    const double z = (1.0 - ax) * 0.5;
-    const Approx s = asinSmall(sqrtDd(z));
-    const Dd twice{2.0 * s.v.hi, 2.0 * s.v.lo};
-    const double err = 2.0 * s.err + 0x1p-103 * abs(twice.hi);
-    if (x > 0) {
-      a = {twice, err};
-    } else {
-      const Dd v = subtract(kPi, twice);
-      a = {v, err + 0x1p-103 * abs(v.hi)};
-    }
-  }
+  // acos x = base + k asin u, the case chosen by indexing rather than by
+  // branches (random arguments would mispredict them):
+  //   |x| <= 1/2: u = |x|, pi/2 -+ asin u;
+  //   |x| > 1/2:  u = sqrt((1 - |x|)/2), 2 asin u for x > 0, pi - 2 asin u.
+  // 1 - |x| is exact (Sterbenz) and so is halving it; for |x| > 1/2 z lies in
+  // [2^-54, 1/4], and sqrt(z) errs by 2^-104, which moves asin by at most
+  // 1.16 2^-104 of itself. k asin u is exact. The result is at least pi/3
+  // where base != 0, and |k asin u| <= pi/3 <= base/1.5 there: the sum
+  // rounds only in its low part, by 2^-104 |result|, and the tables' pi/2
+  // and pi by 2^-107.
+  const int big = ax > 0.5;
+  const int negative = x < 0;
+  const double z = (1.0 - ax) * 0.5;
+  const Dd us[2] = {{ax, 0.0}, sqrtDd(z)};
+  const Approx s = asinSmall(us[big]);
+  constexpr Dd kBase[4] = {kPiOver2, kPiOver2, {0.0, 0.0}, kPi};
+  constexpr double kFactor[4] = {-1.0, 1.0, 2.0, -2.0};
+  const int which = 2 * big + negative;
+  const double k = kFactor[which];
+  const Dd base = kBase[which];
+  const Dd sum = twoSum(base.hi, k * s.v.hi);
+  const Dd v = fastTwoSum(sum.hi, sum.lo + (base.lo + k * s.v.lo));
+  const Approx a{v, abs(k) * s.err + 0x1p-102 * abs(v.hi)};
   double out;
   return roundsTo(a.v.hi, a.v.lo, a.err, out) ? out : mpfrAcos(x);
 }

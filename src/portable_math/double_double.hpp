@@ -52,8 +52,6 @@ inline Dd mul(Dd a, Dd b) {
   return fastTwoSum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
 }
 
-inline double abs(double x) { return x < 0 ? -x : x; }
-
 inline std::uint64_t bitsOf(double x) {
   std::uint64_t u;
   std::memcpy(&u, &x, sizeof u);
@@ -65,6 +63,9 @@ inline double fromBits(std::uint64_t u) {
   std::memcpy(&x, &u, sizeof x);
   return x;
 }
+
+/// |x| by clearing the sign bit: no comparison, so no branch to mispredict.
+inline double abs(double x) { return fromBits(bitsOf(x) & ~(std::uint64_t{1} << 63)); }
 
 /// 2^e for -1022 <= e <= 1023, built from its bits.
 inline double pow2(int e) { return fromBits(static_cast<std::uint64_t>(e + 1023) << 52); }

@@ -50,7 +50,7 @@ Dd logDd(double x) {
 
   // r2 = -j 2^-14 (8 bits). z1 + r2 is exact (Sterbenz, or j = 0);
   // z1 r2 splits into two exact products the same way.
-  const int j = static_cast<int>(z1 * 0x1p14 + (z1 < 0 ? -0.5 : 0.5));
+  const int j = static_cast<int>((z1 * 0x1p14 + 0x1.8p52) - 0x1.8p52);  // the shifter rounds
   const double r2 = -j * 0x1p-14;
   const double z1_hi = clearLowBits(z1, 8);
   const Dd near = twoSum(z1 + r2, z1_hi * r2);

@@ -1,7 +1,10 @@
 // cos and sin: reduce to |r| <= pi/4, split r = j/128 + t with |t| <= 2^-8,
-// and expand sin(j/128 + t), cos(j/128 + t) around the tabulated sin(j/128),
-// cos(j/128). Every error bound is relative to the quantity it names unless
-// it says "absolute".
+// and expand around the tabulated sin(j/128), cos(j/128). Every error bound
+// is relative to the quantity it names unless it says "absolute".
+//
+// Which of sin r, cos r and which sign a quadrant needs is chosen by indexing
+// and by multiplying with +-1 (exact), not by branches: over random
+// arguments those branches would be mispredicted half the time.
 #include <cstdint>
 
 #include "double_double.hpp"
@@ -13,27 +16,22 @@
 namespace quor::portable {
 namespace {
 
+// +1.0 or -1.0.
+double signOf(std::uint64_t negative) { return fromBits(bitsOf(1.0) | (negative << 63)); }
+
 // An approximation hi + lo of a value, and a bound on its absolute error.
 struct Approx {
   Dd v;
   double err;
 };
 
-Approx negate(Approx a) { return {{-a.v.hi, -a.v.lo}, a.err}; }
-
-// The pieces of sin(r) and cos(r) for r = a + t, a = j/128.
-struct Expansion {
-  const SinCosEntry* table;
-  Dd t;
-  double cm1;  // cos t - 1
-  double sm1;  // sin t - t
-};
-
-// r >= 0 with r.hi <= pi/4 (1 + 2^-50), so j <= 101.
-Expansion expand(Dd r) {
-  // Rounded to an integer by the 1.5 2^52 shifter; its low bits are j.
+// sin r (odd == 0) or cos r (odd == 1) for 0 <= r.hi <= pi/4 (1 + 2^-50).
+// With a = j/128 and t = r - a, both are P + Q t + P (cos t - 1) + Q (sin t - t):
+//   sin(a + t): P = sin a, Q = cos a;   cos(a + t): P = cos a, Q = -sin a.
+Approx kernel(Dd r, int odd) {
+  // Rounded to an integer by the 1.5 2^52 shifter; its low bits are j <= 101.
   const double shifted = r.hi * 128.0 + 0x1.8p52;
-  const auto j = static_cast<int>(bitsOf(shifted) & 0xff);
+  const SinCosEntry& e = kSinCos[bitsOf(shifted) & 0xff];
   const double a = (shifted - 0x1.8p52) * 0x1p-7;
   // |r.hi - a| <= 2^-8 and, for j >= 1, a/2 <= r.hi <= 2a: the difference is
   // exact (Sterbenz), and t = r - a exactly as a double-double.
@@ -56,66 +54,46 @@ Expansion expand(Dd r) {
   const double cm1 =
       -0.5 * t2 +
       (t2 * t2 * (0x1.5555555555555p-5 + t2 * (-0x1.6c16c16c16c17p-10 + t2 * 0x1.a01a01a01a01ap-16)) - t.hi * t.lo);
-  return {&kSinCos[j], t, cm1, sm1};
-}
 
-// sum of a double-double head, a double-double product and a double: the
-// head and product add exactly (twoSum), the low parts and the small term
-// round at most three times, each by 2^-53 of a sum below |small| + 2^-51 |h|.
-Dd addThree(Dd head, Dd product, double small) {
-  const Dd s = twoSum(head.hi, product.hi);
-  return fastTwoSum(s.hi, s.lo + ((head.lo + product.lo) + small));
-}
-
-// sin(a + t) = S + C t + S (cos t - 1) + C (sin t - t).
-// Error of the two small products: S.hi cm1 errs by 2^-53 (cm1) + 2^-53
-// (S.lo dropped) + 2^-53 (product) of itself; C.hi sm1 by 5 2^-53 + 2 2^-53;
-// their sum by 2^-53; the additions in addThree by 3 2^-53 (|small| +
-// 2^-51 |h|); C t by 2^-102 |C t|, the table by 2^-106. In all at most
-// 2^-49 (|S.hi cm1| + |C.hi sm1|) + 2^-100 |h|.
-Approx sinOfExpansion(const Expansion& e) {
-  const double u1 = e.table->sin.hi * e.cm1;
-  const double u2 = e.table->cos.hi * e.sm1;
-  const Dd v = addThree(e.table->sin, mul(e.table->cos, e.t), u1 + u2);
+  const Dd pq[3] = {e.sin, e.cos, {-e.sin.hi, -e.sin.lo}};
+  const Dd p = pq[odd];
+  const Dd q = pq[odd + 1];
+  // Error: P.hi cm1 errs by 2^-53 (cm1) + 2^-53 (P.lo dropped) + 2^-53
+  // (product) of itself; Q.hi sm1 by 5 2^-53 + 2 2^-53; their sum by 2^-53;
+  // the low sums below by 3 2^-53 (|small| + 2^-51 |h|); Q t by 2^-102 |Q t|,
+  // the table by 2^-106. |P| <= 2 |result| and |Q t| <= 1.2 |result| (for
+  // j >= 1, r >= 2^-8; for j = 0, P = 0 or the result is near 1). In all at
+  // most 2^-49 (|P.hi cm1| + |Q.hi sm1|) + 2^-100 |h|.
+  const double u1 = p.hi * cm1;
+  const double u2 = q.hi * sm1;
+  const Dd qt = mul(q, t);
+  const Dd s = twoSum(p.hi, qt.hi);
+  const Dd v = fastTwoSum(s.hi, s.lo + ((p.lo + qt.lo) + (u1 + u2)));
   return {v, 0x1p-49 * (abs(u1) + abs(u2)) + 0x1p-100 * abs(v.hi)};
-}
-
-// cos(a + t) = C - S t + C (cos t - 1) - S (sin t - t), bounded the same way.
-Approx cosOfExpansion(const Expansion& e) {
-  const double u1 = e.table->cos.hi * e.cm1;
-  const double u2 = e.table->sin.hi * e.sm1;
-  const Dd st = mul(e.table->sin, e.t);
-  const Dd v = addThree(e.table->cos, {-st.hi, -st.lo}, u1 - u2);
-  return {v, 0x1p-49 * (abs(u1) + abs(u2)) + 0x1p-100 * abs(v.hi)};
-}
-
-// sin and cos of a reduced argument |r| <= pi/4 (1 + 2^-50), both odd/even
-// in r. An error dr of r moves sin r by at most |dr| and cos r by at most
-// |r dr|: with |dr| <= rel |r| + abs and |r| <= 1.12 |sin r|, |r| <= 1.12
-// cos r, that is within 1.5 rel |result| + abs, added by the caller when r
-// was reduced.
-Approx sinReduced(Dd r) {
-  if (r.hi < 0) return negate(sinReduced({-r.hi, -r.lo}));
-  return sinOfExpansion(expand(r));
-}
-
-Approx cosReduced(Dd r) {
-  if (r.hi < 0) r = {-r.hi, -r.lo};
-  return cosOfExpansion(expand(r));
 }
 
 constexpr double kPiOver4 = 0x1.921fb54442d18p-1;  // RN(pi/4) < pi/4
 
-// sin(x) for |x| >= 2^-26, and cos(x) with the quadrant moved by one:
-// cos(x) = sin(x + pi/2).
-Approx sinWithQuadrant(double ax, int extra) {
-  if (ax <= kPiOver4 && extra == 0) return sinReduced({ax, 0.0});
-  if (ax <= kPiOver4) return cosReduced({ax, 0.0});
-  const Reduced red = reduceQuadrant(ax);
+// sin |x| for |x| >= 2^-26 with the quadrant moved by `extra`, since
+// cos x = sin(|x| + pi/2); `negative` flips the sign of the result.
+double sinShifted(double ax, int extra, std::uint64_t negative, double x, double (*exact)(double)) {
+  Reduced red{0, {ax, 0.0}, 0.0, 0.0};
+  if (ax > kPiOver4) red = reduceQuadrant(ax);
   const int q = (red.quadrant + extra) & 3;
-  Approx a = (q & 1) != 0 ? cosReduced(red.r) : sinReduced(red.r);
+  // quadrant q: sin r, cos r, -sin r, -cos r. For r < 0 the kernel takes
+  // |r|: sin is odd, cos even.
+  const std::uint64_t r_negative = bitsOf(red.r.hi) >> 63;
+  const double r_sign = signOf(r_negative);
+  const int odd = q & 1;
+  Approx a = kernel({red.r.hi * r_sign, red.r.lo * r_sign}, odd);
+  // An error dr of r moves sin r by at most |dr| and cos r by at most
+  // |r dr|: with |dr| <= rel |r| + abs and |r| <= 1.12 |sin r|, |r| <= 1.12
+  // cos r, that is within 1.5 rel |result| + abs.
   a.err += red.err_rel * 1.5 * abs(a.v.hi) + red.err_abs;
-  return q >= 2 ? negate(a) : a;
+  const double sign =
+      signOf(negative ^ static_cast<std::uint64_t>(q >> 1) ^ (r_negative & static_cast<std::uint64_t>(1 - odd)));
+  double out;
+  return roundsTo(a.v.hi * sign, a.v.lo * sign, a.err, out) ? out : exact(x);
 }
 
 }  // namespace
@@ -127,10 +105,7 @@ double sin(double x) {
   // |sin x - x| < |x|^3/6 < 2^-54 |x| below 2^-26: RN(sin x) = x, signed zero
   // and subnormals included.
   if (ax < 0x1p-26) return x;
-  Approx a = sinWithQuadrant(ax, 0);
-  if (x < 0) a = negate(a);
-  double out;
-  return roundsTo(a.v.hi, a.v.lo, a.err, out) ? out : mpfrSin(x);
+  return sinShifted(ax, 0, bitsOf(x) >> 63, x, mpfrSin);
 }
 
 double cos(double x) {
@@ -138,9 +113,7 @@ double cos(double x) {
   if (!(ax <= 0x1.fffffffffffffp+1023)) return x - x;
   // 1 - cos x <= x^2/2 <= 2^-55 up to 2^-27, below the tie 1 - 2^-54.
   if (ax <= 0x1p-27) return 1.0;
-  const Approx a = sinWithQuadrant(ax, 1);
-  double out;
-  return roundsTo(a.v.hi, a.v.lo, a.err, out) ? out : mpfrCos(x);
+  return sinShifted(ax, 1, 0, x, mpfrCos);
 }
 
 }  // namespace quor::portable
