@@ -63,21 +63,19 @@ double acos(double x) {
   if (x == 1.0) return 0.0;
   if (x == -1.0) return 0x1.921fb54442d18p+1;  // RN(pi)
 
-  // acos x = base + k asin u, the case chosen by indexing rather than by
-  // branches (random arguments would mispredict them):
+  // acos x = base + k asin u:
   //   |x| <= 1/2: u = |x|, pi/2 -+ asin u;
   //   |x| > 1/2:  u = sqrt((1 - |x|)/2), 2 asin u for x > 0, pi - 2 asin u.
-  // 1 - |x| is exact (Sterbenz) and so is halving it; for |x| > 1/2 z lies in
-  // [2^-54, 1/4], and sqrt(z) errs by 2^-104, which moves asin by at most
-  // 1.16 2^-104 of itself. k asin u is exact. The result is at least pi/3
-  // where base != 0, and |k asin u| <= pi/3 <= base/1.5 there: the sum
-  // rounds only in its low part, by 2^-104 |result|, and the tables' pi/2
-  // and pi by 2^-107.
+  // 1 - |x| is exact (Sterbenz) and so is halving it: z lies in [2^-54, 1/4],
+  // and sqrt(z) errs by 2^-104, which moves asin by at most 1.16 2^-104 of
+  // itself. k asin u is exact. The result is at least pi/3 where base != 0,
+  // and |k asin u| <= pi/3 <= base/1.5 there: the sum rounds only in its low
+  // part, by 2^-104 |result|, and the tables' pi/2 and pi by 2^-107. The
+  // sign picks base and k by indexing; the two ways to u stay a branch, as
+  // the square root and its correction cost more than a mispredicted jump.
   const int big = ax > 0.5;
   const int negative = x < 0;
-  const double z = (1.0 - ax) * 0.5;
-  const Dd us[2] = {{ax, 0.0}, sqrtDd(z)};
-  const Approx s = asinSmall(us[big]);
+  const Approx s = big ? asinSmall(sqrtDd((1.0 - ax) * 0.5)) : asinSmall({ax, 0.0});
   constexpr Dd kBase[4] = {kPiOver2, kPiOver2, {0.0, 0.0}, kPi};
   constexpr double kFactor[4] = {-1.0, 1.0, 2.0, -2.0};
   const int which = 2 * big + negative;
