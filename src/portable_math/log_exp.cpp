@@ -63,7 +63,7 @@ Dd logDd(double x) {
   // split leaves 2^-102 |E|: both below 2^-95 |log x| where E != 0. The
   // tables err by 2^-106 of their entries. For x just below 1 (E = -1,
   // r1 = 1/2) the entry is the very split of ln 2, so the heads and tails
-  // cancel exactly. Four exact head sums and a low sum of seven terms, each
+  // cancel exactly. Three exact head sums and a low sum of seven terms, each
   // below 2^-52 |head|: 2^-101 |log x|. Where the reduction is not the
   // identity (E, r1, r2 not all trivial), |log x| >= 2^-15 and the absolute
   // errors above stay below 2^-84 |log x|; with log1p's 2^-77 the total is
