@@ -20,10 +20,12 @@ struct Approx {
 
 // asin(u) for 0 <= u.hi <= 1/2: a0 + c1 h + h^2 (c2 + c3 h + ... + c11 h^9).
 // The series left out after c11 is below 2^-90 of the result (checked by the
-// generator). The tail T = h^2 (...) is at most 0.39 2^-16: h.hi^2 rounds
-// once, the Horner sum and product four times more, h.lo enters through the
-// term 2 c2 h.hi h.lo (what is left is below 2^-53 2^-8 |T| / 2^-16 ...
-// relative 2^-60 of the tail): |T error| <= 6 2^-53 |T|. c1 h errs by
+// generator). The tail T = h^2 (...) is at most 0.39 2^-16. Every c_n is
+// positive and |c_{n+1} h| < 2^-6 c_n, so no sum in the tail cancels: h.hi^2
+// rounds once, the leading sum c2 + c3 h and its path to T (two sums, two
+// products) five times more, and the rest of the polynomial, below 2^-6 of
+// it, adds under 2^-53 |T|. h.lo enters through the term 2 c2 h.hi h.lo
+// (what is left is below 2^-60 of the tail): |T error| <= 8 2^-53 |T|. c1 h errs by
 // 2^-102 |c1 h|, the table by 2^-106, and the sums of the low parts by
 // 3 2^-53 (|T| + 2^-51 |result|). So the error is at most
 // 2^-49 |T| + 2^-100 |result|.
@@ -34,9 +36,13 @@ Approx asinSmall(Dd u) {
   const Dd h = twoSum(u.hi - (shifted - 0x1.8p52) * 0x1p-7, u.lo);
   const double* c = e.c;
   const double x = h.hi;
-  double p = c[9];
-  for (int n = 8; n >= 1; --n) p = c[n] + x * p;
-  const double tail = x * x * (c[0] + x * p) + 2.0 * c[0] * x * h.lo;
+  // Estrin's scheme: the same sum in a third of Horner's dependent steps.
+  const double x2 = x * x;
+  const double x4 = x2 * x2;
+  const double low = (c[0] + x * c[1]) + x2 * (c[2] + x * c[3]);
+  const double high = (c[4] + x * c[5]) + x2 * (c[6] + x * c[7]);
+  const double p = low + x4 * (high + x4 * (c[8] + x * c[9]));
+  const double tail = x2 * p + 2.0 * c[0] * x * h.lo;
   const Dd lin = mul(e.c1, h);
   const Dd s = twoSum(e.a0.hi, lin.hi);
   const Dd v = fastTwoSum(s.hi, s.lo + ((e.a0.lo + lin.lo) + tail));

@@ -39,13 +39,16 @@ Approx kernel(Dd r, int odd) {
   const double t2 = t.hi * t.hi;
   // sin t - t = -t^3/6 + t^5/120 - t^7/5040 + t^9/362880 - ..., the first
   // term left out below 2^-105 |t|. |sm1| <= 2^-18.58 |t|. The product of
-  // t.hi, t2 and a polynomial near -1/6 holds five roundings (the constant
-  // 1/6 included): relative error <= 5 2^-53. t.lo enters through the
+  // t.hi, t2 and a polynomial near -1/6 holds six roundings (the constant
+  // 1/6 included; the other terms are below 2^-15 of it, so nothing cancels):
+  // relative error <= 6 2^-53. t.lo enters through the
   // derivative cos t - 1 = -t^2/2: the term -t.lo t2/2; what is left of it is
   // below 2^-53 2^-17 2^-53 |t|.
+  const double t4 = t2 * t2;
+  // Both polynomials in Estrin's form: fewer dependent steps than Horner's.
   const double sm1 = t.hi * t2 *
-                         (-0x1.5555555555555p-3 +
-                          t2 * (0x1.1111111111111p-7 + t2 * (-0x1.a01a01a01a01ap-13 + t2 * 0x1.71de3a556c734p-19))) -
+                         ((-0x1.5555555555555p-3 + t2 * 0x1.1111111111111p-7) +
+                          t4 * (-0x1.a01a01a01a01ap-13 + t2 * 0x1.71de3a556c734p-19)) -
                      t.lo * t2 * 0.5;
   // cos t - 1 = -t^2/2 + t^4/24 - t^6/720 + t^8/40320 - ..., the first term
   // left out below 2^-88. t^2 = t.hi^2 + 2 t.hi t.lo + O(2^-122): the
@@ -53,13 +56,13 @@ Approx kernel(Dd r, int odd) {
   // (2^-53 |cm1|), the rest is below 2^-36 |cm1| and rounds a few times.
   const double cm1 =
       -0.5 * t2 +
-      (t2 * t2 * (0x1.5555555555555p-5 + t2 * (-0x1.6c16c16c16c17p-10 + t2 * 0x1.a01a01a01a01ap-16)) - t.hi * t.lo);
+      (t4 * ((0x1.5555555555555p-5 + t2 * -0x1.6c16c16c16c17p-10) + t4 * 0x1.a01a01a01a01ap-16) - t.hi * t.lo);
 
   const Dd pq[3] = {e.sin, e.cos, {-e.sin.hi, -e.sin.lo}};
   const Dd p = pq[odd];
   const Dd q = pq[odd + 1];
   // Error: P.hi cm1 errs by 2^-53 (cm1) + 2^-53 (P.lo dropped) + 2^-53
-  // (product) of itself; Q.hi sm1 by 5 2^-53 + 2 2^-53; their sum by 2^-53;
+  // (product) of itself; Q.hi sm1 by 6 2^-53 + 2 2^-53; their sum by 2^-53;
   // the low sums below by 3 2^-53 (|small| + 2^-51 |h|); Q t by 2^-102 |Q t|,
   // the table by 2^-106. |P| <= 2 |result| and |Q t| <= 1.2 |result| (for
   // j >= 1, r >= 2^-8; for j = 0, P = 0 or the result is near 1). In all at
