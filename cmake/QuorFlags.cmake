@@ -10,6 +10,13 @@ add_library(quor_flags INTERFACE)
 target_compile_options(quor_flags INTERFACE
   -ffp-contract=off -fno-fast-math
   -Wall -Wextra -Wpedantic)
+# Source paths as the project knows them ("runner/testing.cpp"), in traces and
+# debug information alike: a report reads the same wherever the binary was
+# built, and the binary does not carry the builder's folders. The last map
+# that matches wins, so the build folder (the compiler's working folder) is
+# named "." even inside the source tree.
+target_compile_options(quor_flags INTERFACE
+  -ffile-prefix-map=${PROJECT_SOURCE_DIR}/= -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
 if(QUOR_SANITIZE)
   target_compile_options(quor_flags INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
@@ -25,4 +32,11 @@ find_library(QUOR_BACKTRACE_LIB NAMES libbacktrace.a backtrace
   PATHS /usr/lib/gcc/x86_64-linux-gnu/12 /usr/lib/gcc/x86_64-linux-gnu/13)
 if(NOT QUOR_BACKTRACE_INCLUDE OR NOT QUOR_BACKTRACE_LIB)
   message(FATAL_ERROR "libbacktrace not found; it ships with GCC 12: apt-get install gcc-12")
+endif()
+
+# libiberty's demangler hands its text to a callback without allocating, so
+# the fatal-signal handler can demangle as the panic handler does.
+find_library(QUOR_IBERTY_LIB NAMES libiberty.a iberty)
+if(NOT QUOR_IBERTY_LIB)
+  message(FATAL_ERROR "libiberty not found: apt-get install libiberty-dev")
 endif()

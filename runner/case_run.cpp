@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/error_trace.hpp"
+#include "testing.hpp"
 
 namespace quor::runner {
 namespace {
@@ -17,11 +18,20 @@ platform::CheckingAllocator& caseAllocator() {
 void resetCaseAllocator() { allocator_instance.emplace(); }
 
 Status callCase(const TestFn& test) {
-  platform::currentErrorTrace().clear();
-  return test.func();
+  platform::ErrorTrace& trace = platform::currentErrorTrace();
+  trace.clear();
+  const Status result = test.func();
+  // Only a failure's trace is written out, and it belongs to that case
+  // alone: a later fatal stop outside any case must not show it as its own.
+  if (!result.failed() || result.error() == testing::SkipCase) trace.clear();
+  return result;
 }
 
-void writeCaseErrorTrace(platform::StderrLock& out) { platform::writeErrorTrace(out, platform::currentErrorTrace()); }
+void writeCaseErrorTrace(platform::StderrLock& out) {
+  platform::ErrorTrace& trace = platform::currentErrorTrace();
+  platform::writeErrorTrace(out, trace);
+  trace.clear();
+}
 
 bool finishCaseAllocator() { return caseAllocator().deinit() == platform::CheckingAllocator::Check::leak; }
 

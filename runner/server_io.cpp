@@ -1,5 +1,6 @@
 #include "server_io.hpp"
 
+#include <poll.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <cerrno>
 
 #include "case_run.hpp"
+#include "platform/descriptor_wait.hpp"
 #include "platform/stderr.hpp"
 #include "quor/panic.hpp"
 
@@ -48,7 +50,7 @@ Result<std::size_t> stdinRead(void*, std::span<std::byte> into) {
   for (;;) {
     const ssize_t n = ::read(STDIN_FILENO, into.data(), into.size());
     if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) return ReadFailed;
+    if (!platform::retryAfter(STDIN_FILENO, POLLIN, errno)) return ReadFailed;
   }
 }
 
@@ -62,7 +64,7 @@ Result<std::size_t> stdoutWrite(void*, std::span<const Bytes> parts) {
     if (n >= 0) return static_cast<std::size_t>(n);
     // With the do-nothing SIGPIPE handler a reader that has gone away shows
     // up here as EPIPE, a failure like any other.
-    if (errno != EINTR) return WriteFailed;
+    if (!platform::retryAfter(STDOUT_FILENO, POLLOUT, errno)) return WriteFailed;
   }
 }
 

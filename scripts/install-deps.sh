@@ -3,7 +3,7 @@
 # it is missing. Safe to run again: it installs nothing that is already there.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev clang clang-format libclang-rt-14-dev libmpfr-dev)
+packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libeigen3-dev libglm-dev libboost-dev clang clang-format libclang-rt-14-dev libiberty-dev libmpfr-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

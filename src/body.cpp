@@ -28,13 +28,6 @@ QuorBody QuorBody::static_(HomVec4 pos) {
   return body;
 }
 
-void QuorBody::applyForce(HomVec4 force) {
-  if (body_type != BodyType::dynamic) return;
-  force_accum = {force_accum.x + force.x, force_accum.y + force.y, force_accum.z + force.z, force_accum.w + force.w};
-}
-
-void QuorBody::clearForces() { force_accum = HomVec4::zero(); }
-
-double QuorBody::distanceTo(QuorBody other) const { return fsDistance(position, other.position); }
+double QuorBody::distanceTo(const QuorBody& other) const { return fsDistance(position, other.position); }
 
 }  // namespace quor

@@ -30,17 +30,6 @@ HomVec4 geodesicScaled(HomVec4 p, HomVec4 v, double t) {
 
 HomVec4 expMap(HomVec4 p, HomVec4 v) { return geodesicScaled(p, v, 1.0); }
 
-HomVec4 logMap(HomVec4 p, HomVec4 q) {
-  const double d = fsDistance(p, q);
-  if (d < 1e-15) return HomVec4::zero();
-  const double cos_d = math::cos(d);
-  const double sin_d = math::sin(d);
-  if (std::fabs(sin_d) < 1e-15) return HomVec4::zero();
-  const double scale = d / sin_d;
-  return {scale * (q.x - cos_d * p.x), scale * (q.y - cos_d * p.y), scale * (q.z - cos_d * p.z),
-          scale * (q.w - cos_d * p.w)};
-}
-
 double fsDistanceAlongGeodesic(double t) {
   constexpr double pi = 3.141592653589793;
   // |t| >= 0, so the remainder is already in [0, pi) for finite t.

@@ -2,14 +2,6 @@
 
 namespace quor {
 
-GeodesicState freeGeodesicRhs(double, GeodesicState state) {
-  const auto& v = state.v;
-  const double speed_sq = ((v[0] * v[0] + v[1] * v[1]) + v[2] * v[2]) + v[3] * v[3];
-  GeodesicState r{state.v, {}};
-  for (std::size_t i = 0; i < 4; ++i) r.v[i] = (-speed_sq) * state.q[i];
-  return r;
-}
-
 GeodesicState renormalizeOnS3(GeodesicState state) {
   const HomVec4 q = state.pos();
   const double n = q.norm();

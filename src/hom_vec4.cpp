@@ -4,14 +4,6 @@
 
 namespace quor {
 
-HomVec4 HomVec4::normalize() const {
-  const double n = norm();
-  // 1e-15: the smallest norm that counts as non-zero. A NaN norm fails the
-  // test and divides through, giving four NaNs.
-  if (n < 1e-15) return {0.0, 0.0, 0.0, 1.0};
-  return {x / n, y / n, z / n, w / n};
-}
-
 std::array<double, 3> HomVec4::cartesian3() const {
   if (std::fabs(w) < W_EPS) {
     // At infinity: the direction, measured with w included.

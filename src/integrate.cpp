@@ -64,7 +64,9 @@ void integrateStep(QuorBody& body, double dt, HomVec4 external_force) {
   body.position = combine(q, h, k1_q, k2_q, k3_q, k4_q);
   body.velocity = combine(v, h, k1_v, k2_v, k3_v, k4_v);
 
-  if (body.position.norm() > 1e-15) body.position = body.position.normalize();
+  // Normalised above 1e-15, by that very norm (as normalize would).
+  const double n = body.position.norm();
+  if (n > 1e-15) body.position = {body.position.x / n, body.position.y / n, body.position.z / n, body.position.w / n};
   // Projected against the position as it now is, normalised or not.
   const HomVec4 p = body.position;
   const double vradial = body.velocity.dot(p);

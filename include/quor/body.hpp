@@ -43,14 +43,17 @@ struct QuorBody {
 
   /// Adds force to the accumulator of a dynamic body, active or not, without
   /// projecting it onto the tangent space; other kinds ignore it.
-  void applyForce(HomVec4 force);
+  void applyForce(HomVec4 force) {
+    if (body_type != BodyType::dynamic) return;
+    force_accum = {force_accum.x + force.x, force_accum.y + force.y, force_accum.z + force.z, force_accum.w + force.w};
+  }
 
   /// Zeroes the accumulator, whatever the kind.
-  void clearForces();
+  void clearForces() { force_accum = HomVec4::zero(); }
 
   /// The Fubini-Study distance between the positions, in [0, pi/2]: 0 for
   /// equal and for antipodal positions.
-  double distanceTo(QuorBody other) const;
+  double distanceTo(const QuorBody& other) const;
 };
 
 }  // namespace quor

@@ -22,6 +22,6 @@ struct CollisionResult {
 /// distance is below the threshold, and for a NaN threshold. Reads the two
 /// positions only, so bodies of every kind, active or not, are tested alike.
 /// Swapping the bodies gives the normal at b's position, towards a.
-CollisionResult checkCollision(QuorBody a, QuorBody b, double threshold);
+CollisionResult checkCollision(const QuorBody& a, const QuorBody& b, double threshold);
 
 }  // namespace quor

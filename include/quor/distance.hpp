@@ -2,7 +2,11 @@
 // conversions on a sphere of radius R.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+
 #include "quor/hom_vec4.hpp"
+#include "quor/math.hpp"
 
 namespace quor {
 
@@ -12,7 +16,16 @@ inline constexpr double R_VESPRA_KM = 5838.4;
 /// The angle in [0, pi/2] between the lines of a and b, blind to scale and
 /// sign: a point and its antipode are at distance 0. A vector of norm below
 /// 1e-15 is at distance 0 from everything, and so is a NaN.
-double fsDistance(HomVec4 a, HomVec4 b);
+inline double fsDistance(HomVec4 a, HomVec4 b) {
+  const double n1 = a.norm();
+  const double n2 = b.norm();
+  // A (near-)zero vector names no point.
+  if (n1 < 1e-15 || n2 < 1e-15) return 0.0;
+  const double d = std::fabs(a.dot(b)) / (n1 * n2);
+  // Rounding can push d a little above 1; a NaN ratio becomes 1 as well.
+  const double cos_theta = std::isnan(d) ? 1.0 : std::min(d, 1.0);
+  return math::acos(cos_theta);
+}
 
 /// cos(s_meters / (2·R_meters)).
 double wFromDistance(double s_meters, double R_meters);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "quor/body.hpp"
+#include "quor/exact_product.hpp"
 #include "quor/hom_vec4.hpp"
 
 namespace quor {
@@ -14,9 +15,13 @@ namespace quor {
 /// d = 0 (same point or antipode) and for a degenerate direction the force is
 /// zero. Only body.position is read: the force does not scale with the body's
 /// mass. A negative G or attractor_mass repels.
-HomVec4 quorGravity(QuorBody body, HomVec4 attractor_position, double attractor_mass, double G);
+HomVec4 quorGravity(const QuorBody& body, HomVec4 attractor_position, double attractor_mass, double G);
 
 /// Linear drag (-gamma)·velocity, radial part included; gamma is not checked.
-HomVec4 dampingForce(HomVec4 velocity, double gamma);
+inline HomVec4 dampingForce(HomVec4 velocity, double gamma) {
+  using detail::prod;
+  const double k = -gamma;
+  return {prod(k, velocity.x), prod(k, velocity.y), prod(k, velocity.z), prod(k, velocity.w)};
+}
 
 }  // namespace quor

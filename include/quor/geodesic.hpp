@@ -6,7 +6,12 @@
 // gives, and NaN and infinity propagate.
 #pragma once
 
+#include <cmath>
+
+#include "quor/distance.hpp"
+#include "quor/exact_product.hpp"
 #include "quor/hom_vec4.hpp"
+#include "quor/math.hpp"
 
 namespace quor {
 
@@ -21,10 +26,27 @@ HomVec4 geodesicScaled(HomVec4 p, HomVec4 v, double t);
 /// geodesicScaled(p, v, 1.0).
 HomVec4 expMap(HomVec4 p, HomVec4 v);
 
+namespace detail {
+/// logMap(p, q) for d = fsDistance(p, q) already known to be at least 1e-15,
+/// and sin_d = sin d: gravity and contacts need both themselves, and take
+/// them once.
+inline HomVec4 logMapAtDistance(HomVec4 p, HomVec4 q, double d, double sin_d) {
+  if (std::fabs(sin_d) < 1e-15) return HomVec4::zero();
+  const double cos_d = math::cos(d);
+  const double scale = d / sin_d;
+  return {prod(scale, q.x - prod(cos_d, p.x)), prod(scale, q.y - prod(cos_d, p.y)), prod(scale, q.z - prod(cos_d, p.z)),
+          prod(scale, q.w - prod(cos_d, p.w))};
+}
+}  // namespace detail
+
 /// The tangent vector at p towards q whose length is the Fubini-Study angle;
 /// zero when the points coincide projectively. q is used unflipped: for
 /// p·q < 0 the result keeps a component along p.
-HomVec4 logMap(HomVec4 p, HomVec4 q);
+inline HomVec4 logMap(HomVec4 p, HomVec4 q) {
+  const double d = fsDistance(p, q);
+  if (d < 1e-15) return HomVec4::zero();
+  return detail::logMapAtDistance(p, q, d, math::sin(d));
+}
 
 /// The Fubini-Study distance between γ(0) and γ(t) on a unit-speed great
 /// circle: |t| folded into [0, pi/2], even in t and of period pi.

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 
+#include "quor/exact_product.hpp"
 #include "quor/hom_vec4.hpp"
 
 namespace quor {
@@ -25,23 +26,20 @@ struct GeodesicState {
   constexpr HomVec4 vel() const { return HomVec4::init(v[0], v[1], v[2], v[3]); }
 };
 
+// Written out component by component: the states of a Runge-Kutta step then
+// stay in registers.
+
 /// Componentwise a + b over all eight numbers.
-constexpr GeodesicState addState(GeodesicState a, GeodesicState b) {
-  GeodesicState r{};
-  for (std::size_t i = 0; i < 4; ++i) {
-    r.q[i] = a.q[i] + b.q[i];
-    r.v[i] = a.v[i] + b.v[i];
-  }
-  return r;
+constexpr GeodesicState addState(const GeodesicState& a, const GeodesicState& b) {
+  return {{a.q[0] + b.q[0], a.q[1] + b.q[1], a.q[2] + b.q[2], a.q[3] + b.q[3]},
+          {a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3]}};
 }
 
 /// Every component times k, with k as the left operand.
-constexpr GeodesicState scaleState(GeodesicState s, double k) {
-  GeodesicState r{};
-  for (std::size_t i = 0; i < 4; ++i) {
-    r.q[i] = k * s.q[i];
-    r.v[i] = k * s.v[i];
-  }
+constexpr GeodesicState scaleState(const GeodesicState& s, double k) {
+  GeodesicState r;  // every element is written below
+  detail::scaleFour(r.q.data(), s.q.data(), k);
+  detail::scaleFour(r.v.data(), s.v.data(), k);
   return r;
 }
 
@@ -50,7 +48,15 @@ using GeodesicRhs = GeodesicState (*)(double t, GeodesicState);
 
 /// q' = v, v' = −|v|²·q: the great circles of the unit sphere, exact for
 /// |q| = 1 and q·v = 0 and not rescaled otherwise. t is ignored.
-GeodesicState freeGeodesicRhs(double t, GeodesicState state);
+inline GeodesicState freeGeodesicRhs(double, GeodesicState state) {
+  using detail::prod;
+  const auto& v = state.v;
+  const double k = -(((prod(v[0], v[0]) + prod(v[1], v[1])) + prod(v[2], v[2])) + prod(v[3], v[3]));
+  GeodesicState r;  // every element is written below
+  r.q = v;
+  detail::scaleFour(r.v.data(), state.q.data(), k);
+  return r;
+}
 
 /// q divided by its norm and v stripped of its component along the new q;
 /// the speed is not restored. A q of norm below 1e-15 has no direction, and

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "quor/exact_product.hpp"
+
 namespace quor {
 
 /// Below this |w| a point counts as lying at infinity in cartesian3.
@@ -33,14 +35,22 @@ struct HomVec4 {
   static constexpr HomVec4 zero() { return {0.0, 0.0, 0.0, 0.0}; }
 
   /// ((a.x·b.x + a.y·b.y) + a.z·b.z) + a.w·b.w.
-  constexpr double dot(HomVec4 b) const { return ((x * b.x + y * b.y) + z * b.z) + w * b.w; }
+  constexpr double dot(HomVec4 b) const {
+    using detail::prod;
+    return ((prod(x, b.x) + prod(y, b.y)) + prod(z, b.z)) + prod(w, b.w);
+  }
 
   /// Euclidean norm, unscaled: a component above about 1.34e154 gives +inf.
   double norm() const { return std::sqrt(dot(*this)); }
 
   /// Divides by the norm, or answers the base point (0, 0, 0, 1) when the
   /// norm is below 1e-15, the smallest norm that counts as non-zero.
-  HomVec4 normalize() const;
+  /// A NaN norm fails the test and divides through, giving four NaNs.
+  HomVec4 normalize() const {
+    const double n = norm();
+    if (n < 1e-15) return {0.0, 0.0, 0.0, 1.0};
+    return {x / n, y / n, z / n, w / n};
+  }
 
   /// The Cartesian point (x/w, y/w, z/w); for |w| < W_EPS the direction of the
   /// point at infinity, [0, 0, 0] for a near-zero vector.

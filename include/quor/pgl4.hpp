@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "quor/hom_vec4.hpp"
@@ -51,10 +52,22 @@ struct PGL4 {
 
   /// M·v, neither normalised nor divided by w. Each row sum starts at 0.0, so
   /// a -0.0 result comes out +0.0.
-  HomVec4 apply(HomVec4 v) const;
+  HomVec4 apply(HomVec4 v) const {
+    const double in[4] = {v.x, v.y, v.z, v.w};
+    double out[4];
+    timesColumn(in, out);
+    return {out[0], out[1], out[2], out[3]};
+  }
 
-  /// The product a·b.
-  static PGL4 mul(PGL4 a, PGL4 b);
+  /// The product a·b: column c of the result is a applied to column c of b.
+  static PGL4 mul(const PGL4& a, const PGL4& b) {
+    PGL4 result;  // every element is written below
+    a.timesColumn(&b.data[0], &result.data[0]);
+    a.timesColumn(&b.data[4], &result.data[4]);
+    a.timesColumn(&b.data[8], &result.data[8]);
+    a.timesColumn(&b.data[12], &result.data[12]);
+    return result;
+  }
 
   PGL4 transpose() const;
 
@@ -62,8 +75,10 @@ struct PGL4 {
   /// no pivoting and no special case for singular matrices. constexpr so that
   /// the build-time check of pglFromHomogeneous uses this very expansion.
   constexpr double det() const {
-    return ((get(0, 0) * (minor)(*this, 0, 0) - get(0, 1) * (minor)(*this, 0, 1)) + get(0, 2) * (minor)(*this, 0, 2)) -
-           get(0, 3) * (minor)(*this, 0, 3);
+    using detail::prod;
+    return ((prod(data[0], (minor)(*this, 0, 0)) - prod(data[4], (minor)(*this, 0, 1))) +
+            prod(data[8], (minor)(*this, 0, 2))) -
+           prod(data[12], (minor)(*this, 0, 3));
   }
 
   /// M scaled by |det|^(-1/4), so that |det| becomes 1 with its sign kept;
@@ -76,27 +91,36 @@ struct PGL4 {
   PGL4 inverse(double delta, std::uint32_t max_iter) const;
 
  private:
+  // The hot operations below are written out and read data[] unchecked: their
+  // indices are constants in range, and straight-line code in registers is
+  // what keeps them as fast as hand-written code in the same order.
+
+  /// out = M·in for four values: every row sum starts at 0.0 and adds the
+  /// columns in order, (((0.0 + m_r0·in0) + m_r1·in1) + m_r2·in2) + m_r3·in3,
+  /// all four rows at once.
+  void timesColumn(const double* in, double* out) const {
+    detail::Lanes4 acc = {0.0, 0.0, 0.0, 0.0};
+    detail::addScaledFour(acc, &data[0], in[0]);
+    detail::addScaledFour(acc, &data[4], in[1]);
+    detail::addScaledFour(acc, &data[8], in[2]);
+    detail::addScaledFour(acc, &data[12], in[3]);
+    std::memcpy(out, &acc, sizeof acc);
+  }
+
   // The name is in parentheses everywhere because glibc's <sys/sysmacros.h>
   // defines a function-like macro `minor`; a parenthesised name is not a macro
   // call, so the macro stays untouched and this function keeps its name.
-  /// The 3x3 determinant left after deleting row r and column c.
+  /// The 3x3 determinant left after deleting row r and column c (each in
+  /// 0..3, as det passes them).
   static constexpr double(minor)(const PGL4& m, std::size_t r, std::size_t c) {
-    checkIndex(r, 4);
-    checkIndex(c, 4);
-    std::array<std::array<double, 3>, 3> s{};
-    std::size_t si = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-      if (i == r) continue;
-      std::size_t sj = 0;
-      for (std::size_t j = 0; j < 4; ++j) {
-        if (j == c) continue;
-        s[si][sj] = m.get(i, j);
-        ++sj;
-      }
-      ++si;
-    }
-    return (s[0][0] * (s[1][1] * s[2][2] - s[1][2] * s[2][1]) - s[0][1] * (s[1][0] * s[2][2] - s[1][2] * s[2][0])) +
-           s[0][2] * (s[1][0] * s[2][1] - s[1][1] * s[2][0]);
+    using detail::prod;
+    // The kept rows and columns in increasing order; constant r and c fold away.
+    const std::size_t i0 = r == 0 ? 1 : 0, i1 = r <= 1 ? 2 : 1, i2 = r <= 2 ? 3 : 2;
+    const std::size_t j0 = c == 0 ? 1 : 0, j1 = c <= 1 ? 2 : 1, j2 = c <= 2 ? 3 : 2;
+    const auto s = [&m](std::size_t i, std::size_t j) { return m.data[j * 4 + i]; };
+    return (prod(s(i0, j0), prod(s(i1, j1), s(i2, j2)) - prod(s(i1, j2), s(i2, j1))) -
+            prod(s(i0, j1), prod(s(i1, j0), s(i2, j2)) - prod(s(i1, j2), s(i2, j0)))) +
+           prod(s(i0, j2), prod(s(i1, j0), s(i2, j1)) - prod(s(i1, j1), s(i2, j0)));
   }
 };
 

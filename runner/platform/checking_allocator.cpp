@@ -5,11 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_map>
-#include <vector>
 
 #include "frame_text.hpp"
 #include "log.hpp"
@@ -39,13 +38,21 @@ struct Trace {
   std::span<const std::uintptr_t> frames() const { return {addresses.data(), count}; }
 };
 
+// The record of one allocation lives in front of the memory it describes, in
+// the same block from the C heap: keeping the books takes no memory of its
+// own, so an allocation either succeeds whole or answers nullptr.
 struct Block {
+  Block* previous;  ///< all blocks, live and freed, in allocation order
+  Block* next;
+  std::size_t offset;     ///< from this record to the caller's memory
   std::size_t len;        ///< the length the caller knows
   std::size_t alignment;  ///< as the caller asked for it
-  std::size_t capacity;   ///< bytes behind the address, at least len
-  std::uint64_t serial;   ///< order of allocation, for a stable leak report
+  std::size_t capacity;   ///< bytes behind the caller's address, at least len
   Trace allocated;
-  std::optional<Trace> freed;
+  Trace freed;
+  bool is_freed;
+
+  std::byte* memory() { return reinterpret_cast<std::byte*>(this) + offset; }
 };
 
 // A trace as the "{}" of a message: on lines of its own, starting on a new
@@ -74,28 +81,36 @@ void poison(void* memory, std::size_t len) {
 #endif
 }
 
-void release(void* memory, std::size_t len) {
+void release(Block* block) {
 #ifdef QUOR_ASAN
-  ASAN_UNPOISON_MEMORY_REGION(memory, len);
-#else
-  (void)len;
+  ASAN_UNPOISON_MEMORY_REGION(block->memory(), block->capacity);
 #endif
-  std::free(memory);
+  std::free(block);
 }
 
 }  // namespace
 
 struct CheckingAllocator::State {
   std::mutex mutex;
-  std::unordered_map<std::uintptr_t, Block> blocks;  // live and freed
-  std::uint64_t next_serial = 0;
+  Block* first = nullptr;
+  Block* last = nullptr;
   std::optional<std::size_t> allocations_left;
 
   void* alloc(std::size_t len, std::size_t alignment, const Trace& trace);
   bool resize(void* memory, std::size_t len, std::size_t alignment, std::size_t new_len, const Trace& trace);
   void free(void* memory, std::size_t len, std::size_t alignment, const Trace& trace);
   bool finish();
+  void releaseAll();
+  Block& find(void* memory, const char* what);
 };
+
+Block& CheckingAllocator::State::find(void* memory, const char* what) {
+  // Newest first: memory is mostly given back soon after it was taken.
+  for (Block* block = last; block != nullptr; block = block->previous) {
+    if (block->memory() == memory) return *block;
+  }
+  panic(std::string("invalid ") + what + " of address 0x" + hexText(reinterpret_cast<std::uintptr_t>(memory)));
+}
 
 void* CheckingAllocator::State::alloc(std::size_t len, std::size_t alignment, const Trace& trace) {
   if (alignment == 0 || (alignment & (alignment - 1)) != 0) return nullptr;
@@ -105,26 +120,27 @@ void* CheckingAllocator::State::alloc(std::size_t len, std::size_t alignment, co
     --*allocations_left;
   }
   // aligned_alloc wants a multiple of the alignment; a zero length still
-  // gets a block of its own so that its address identifies it.
-  const std::size_t align = std::max(alignment, alignof(std::max_align_t));
-  if (len > SIZE_MAX - align) return nullptr;
+  // gets memory of its own so that its address identifies it. The record
+  // takes whole multiples of the alignment in front.
+  const std::size_t align = std::max({alignment, alignof(std::max_align_t), alignof(Block)});
+  const std::size_t offset = (sizeof(Block) + align - 1) / align * align;
+  if (len > SIZE_MAX - offset - align) return nullptr;
   const std::size_t capacity = std::max<std::size_t>((len + align - 1) / align * align, align);
-  void* memory = std::aligned_alloc(align, capacity);
-  if (memory == nullptr) return nullptr;
-  blocks.insert_or_assign(reinterpret_cast<std::uintptr_t>(memory),
-                          Block{len, alignment, capacity, next_serial++, trace, std::nullopt});
-  return memory;
+  void* raw = std::aligned_alloc(align, offset + capacity);
+  if (raw == nullptr) return nullptr;
+  Block* block = new (raw) Block{last, nullptr, offset, len, alignment, capacity, trace, {}, false};
+  (last != nullptr ? last->next : first) = block;
+  last = block;
+  return block->memory();
 }
 
 bool CheckingAllocator::State::resize(void* memory, std::size_t len, std::size_t alignment, std::size_t new_len,
                                       const Trace& trace) {
   const std::lock_guard lock(mutex);
-  const auto found = blocks.find(reinterpret_cast<std::uintptr_t>(memory));
-  if (found == blocks.end()) panic("invalid resize of address 0x" + hexText(reinterpret_cast<std::uintptr_t>(memory)));
-  Block& block = found->second;
-  if (block.freed) {
+  Block& block = find(memory, "resize");
+  if (block.is_freed) {
     report("Double free detected. Allocation: " + traceText(block.allocated) +
-           " First free: " + traceText(*block.freed) + " Second free: " + traceText(trace));
+           " First free: " + traceText(block.freed) + " Second free: " + traceText(trace));
     return false;
   }
   bool mismatch = false;
@@ -145,12 +161,10 @@ bool CheckingAllocator::State::resize(void* memory, std::size_t len, std::size_t
 
 void CheckingAllocator::State::free(void* memory, std::size_t len, std::size_t alignment, const Trace& trace) {
   const std::lock_guard lock(mutex);
-  const auto found = blocks.find(reinterpret_cast<std::uintptr_t>(memory));
-  if (found == blocks.end()) panic("invalid free of address 0x" + hexText(reinterpret_cast<std::uintptr_t>(memory)));
-  Block& block = found->second;
-  if (block.freed) {
+  Block& block = find(memory, "free");
+  if (block.is_freed) {
     report("Double free detected. Allocation: " + traceText(block.allocated) +
-           " First free: " + traceText(*block.freed) + " Second free: " + traceText(trace));
+           " First free: " + traceText(block.freed) + " Second free: " + traceText(trace));
     return;
   }
   bool mismatch = false;
@@ -166,31 +180,40 @@ void CheckingAllocator::State::free(void* memory, std::size_t len, std::size_t a
   }
   if (mismatch) return;
   block.freed = trace;
-  poison(memory, block.capacity);
+  block.is_freed = true;
+  poison(block.memory(), block.capacity);
 }
 
 bool CheckingAllocator::State::finish() {
   const std::lock_guard lock(mutex);
-  std::vector<std::pair<std::uintptr_t, const Block*>> live;
-  for (const auto& [address, block] : blocks) {
-    if (!block.freed) live.emplace_back(address, &block);
+  bool leaked = false;
+  for (Block* block = first; block != nullptr; block = block->next) {
+    if (block->is_freed) continue;
+    report("memory address 0x" + hexText(reinterpret_cast<std::uintptr_t>(block->memory())) +
+           " leaked: " + traceText(block->allocated));
+    leaked = true;
   }
-  std::sort(live.begin(), live.end(), [](const auto& a, const auto& b) { return a.second->serial < b.second->serial; });
-  for (const auto& [address, block] : live) {
-    report("memory address 0x" + hexText(address) + " leaked: " + traceText(block->allocated));
-  }
-  for (const auto& [address, block] : blocks) release(reinterpret_cast<void*>(address), block.capacity);
-  blocks.clear();
-  next_serial = 0;
+  releaseAll();
   allocations_left.reset();
-  return !live.empty();
+  return leaked;
 }
 
-CheckingAllocator::CheckingAllocator() : state_(new State) {}
+void CheckingAllocator::State::releaseAll() {
+  for (Block* block = first; block != nullptr;) {
+    Block* next = block->next;
+    release(block);
+    block = next;
+  }
+  first = last = nullptr;
+}
+
+CheckingAllocator::CheckingAllocator() : state_(new (state_storage_) State) {
+  static_assert(sizeof(State) <= sizeof state_storage_ && alignof(State) <= alignof(std::max_align_t));
+}
 
 CheckingAllocator::~CheckingAllocator() {
-  for (const auto& [address, block] : state_->blocks) release(reinterpret_cast<void*>(address), block.capacity);
-  delete state_;
+  state_->releaseAll();
+  state_->~State();
 }
 
 // The vtable functions are only ever called through the table, never inlined

@@ -47,6 +47,9 @@ class CheckingAllocator {
   static bool resizeImpl(void* ctx, void* memory, std::size_t len, std::size_t alignment, std::size_t new_len);
   static void freeImpl(void* ctx, void* memory, std::size_t len, std::size_t alignment);
 
+  // The state lives in the object itself and each block's record in front of
+  // its block, so making an allocator takes no memory and cannot fail.
+  alignas(std::max_align_t) std::byte state_storage_[128];
   State* state_;
 };
 

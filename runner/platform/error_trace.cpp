@@ -14,7 +14,7 @@ void writeErrorTrace(StderrLock& out, const ErrorTrace& trace) {
   const std::size_t stored = trace.count < ErrorTrace::capacity ? trace.count : ErrorTrace::capacity;
   for (std::size_t i = 0; i < stored; ++i) {
     const ReturnPoint& where = trace.slots[i];
-    text(where.file);
+    text(detail::shownPath(where.file));
     text(":");
     detail::putDecimal(text, where.line);
     if (where.column != 0) {

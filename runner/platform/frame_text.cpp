@@ -4,12 +4,20 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+
+// libiberty would declare basename again, differently from <string.h>.
+#define HAVE_DECL_BASENAME 1
+#include <libiberty/demangle.h>
 
 namespace quor::platform::detail {
 namespace {
 
 void putStderr(void* ctx, std::string_view bytes) { static_cast<StderrLock*>(ctx)->write(bytes); }
 void putString(void* ctx, std::string_view bytes) { static_cast<std::string*>(ctx)->append(bytes); }
+
+// Longest mangled name that is demangled (see putDemangled).
+constexpr std::size_t max_demangled = 1024;
 
 // Widest prefix under which a caret is still drawn; a column further right
 // gets the source line alone.
@@ -83,6 +91,26 @@ void putDecimal(TextOut out, std::uint64_t value) {
 void putHex(TextOut out, std::uint64_t value) {
   char text[max_number_text];
   out({text, formatHex(text, value)});
+}
+
+const char* shownPath(const char* file) {
+  while (file[0] == '.' && file[1] == '/') file += 2;
+  return file;
+}
+
+void putDemangled(TextOut out, const char* symbol) {
+  // The callback form hands the text out piece by piece and keeps its work
+  // on the stack, where abi::__cxa_demangle would allocate: about 72 bytes a
+  // character of the mangled name. A name too long for the alternate signal
+  // stack's share is written as it is. The options are those of
+  // abi::__cxa_demangle.
+  const auto put = [](const char* piece, std::size_t len, void* to) {
+    (*static_cast<const TextOut*>(to))({piece, len});
+  };
+  if (::strnlen(symbol, max_demangled + 1) > max_demangled ||
+      cplus_demangle_v3_callback(symbol, DMGL_PARAMS | DMGL_TYPES, put, &out) == 0) {
+    out(symbol);
+  }
 }
 
 void putSourceLine(TextOut out, const char* file, std::uint64_t line, std::uint64_t column) {

@@ -34,6 +34,16 @@ std::size_t formatHex(char* out, std::uint64_t value);
 void putDecimal(TextOut out, std::uint64_t value);
 void putHex(TextOut out, std::uint64_t value);
 
+/// A source path as traces show it. The build folder is named "." in debug
+/// information, and some compilers join it to every relative path: the
+/// leading "./" goes, so a path reads "runner/testing.cpp" whichever compiler
+/// built the binary.
+const char* shownPath(const char* file);
+
+/// A symbol's name demangled, or unchanged when it is not a mangled name.
+/// Allocates nothing, so the fatal-signal handler can use it.
+void putDemangled(TextOut out, const char* symbol);
+
 /// Writes line `line` (1-based) of `file` and, when column > 0, a caret line
 /// under that column. Writes nothing when the file or the line cannot be read.
 void putSourceLine(TextOut out, const char* file, std::uint64_t line, std::uint64_t column);

@@ -1,5 +1,7 @@
 #include "progress.hpp"
 
+#include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -9,8 +11,8 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
-#include <thread>
 
+#include "descriptor_wait.hpp"
 #include "frame_text.hpp"
 #include "stderr.hpp"
 
@@ -32,7 +34,11 @@ struct Display {
   bool has_child = false;
   std::uint64_t done = 0;
   std::uint64_t total = 0;
-  std::thread drawer;
+  bool started = false;
+  // Without its own thread (the system would not give one) the display is
+  // drawn by the main thread whenever a node starts or ends.
+  bool has_drawer = false;
+  pthread_t drawer{};
 };
 
 Display display;
@@ -87,13 +93,24 @@ void draw() {
   drawn.store(true);
 }
 
-void redrawUntilStopped() {
+void* redrawUntilStopped(void*) {
   std::unique_lock lock(display.mutex);
   while (!display.wake.wait_for(lock, redraw_interval, [] { return display.stopping; })) {
     lock.unlock();
     draw();
     lock.lock();
   }
+  return nullptr;
+}
+
+// Draws from the calling thread when no drawing thread does it.
+void drawIfNoDrawer() {
+  bool draw_here = false;
+  {
+    const std::lock_guard lock(display.mutex);
+    draw_here = display.started && !display.has_drawer;
+  }
+  if (draw_here) draw();
 }
 
 }  // namespace
@@ -102,7 +119,8 @@ void start(std::string_view root_name, std::uint64_t estimated_total) {
   if (!stderrIsTerminal()) return;
   {
     const std::lock_guard lock(display.mutex);
-    if (display.drawer.joinable()) return;
+    if (display.started) return;
+    display.started = true;
     display.root.assign(root_name);
     display.child.clear();
     display.has_child = false;
@@ -113,30 +131,47 @@ void start(std::string_view root_name, std::uint64_t estimated_total) {
   // The first drawing is made here, so that even a run shorter than one
   // interval shows.
   draw();
-  display.drawer = std::thread(redrawUntilStopped);
+  // pthread_create answers an error where std::thread would throw: the
+  // display is a convenience, and a run under a process or memory limit goes
+  // on without its thread.
+  pthread_t drawer{};
+  const bool has_drawer = ::pthread_create(&drawer, nullptr, redrawUntilStopped, nullptr) == 0;
+  const std::lock_guard lock(display.mutex);
+  display.drawer = drawer;
+  display.has_drawer = has_drawer;
 }
 
 void startChild(std::string_view name) {
-  const std::lock_guard lock(display.mutex);
-  display.child.assign(name);
-  display.has_child = true;
+  {
+    const std::lock_guard lock(display.mutex);
+    display.child.assign(name);
+    display.has_child = true;
+  }
+  drawIfNoDrawer();
 }
 
 void endChild() {
-  const std::lock_guard lock(display.mutex);
-  display.has_child = false;
-  display.child.clear();
-  ++display.done;
+  {
+    const std::lock_guard lock(display.mutex);
+    display.has_child = false;
+    display.child.clear();
+    ++display.done;
+  }
+  drawIfNoDrawer();
 }
 
 void end() {
+  bool has_drawer = false;
   {
     const std::lock_guard lock(display.mutex);
-    if (!display.drawer.joinable()) return;
+    if (!display.started) return;
+    display.started = false;
+    has_drawer = display.has_drawer;
+    display.has_drawer = false;
     display.stopping = true;
   }
   display.wake.notify_all();
-  display.drawer.join();
+  if (has_drawer) ::pthread_join(display.drawer, nullptr);
   StderrLock out;  // erases the last drawing
 }
 
@@ -147,7 +182,7 @@ void clearLocked() {
   // one asking.
   ssize_t n;
   do n = ::write(STDERR_FILENO, erase, sizeof erase - 1);
-  while (n < 0 && errno == EINTR);
+  while (n < 0 && retryAfter(STDERR_FILENO, POLLOUT, errno));
   drawn.store(false);
 }
 

@@ -1,7 +1,8 @@
 // The progress display: on a terminal, a root node and its current child,
 // redrawn by one background thread so a long case shows live; erased before
 // any other write to standard error and gone when the root ends. Off a
-// terminal nothing is drawn.
+// terminal nothing is drawn. When the system gives no thread (a process or
+// memory limit), the calling thread draws at each start and end of a node.
 #pragma once
 
 #include <cstdint>

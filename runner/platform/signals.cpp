@@ -1,14 +1,18 @@
 // The process's fatal paths: the panic handler, the fatal-signal handler and
 // the do-nothing broken-pipe handler.
+#include <cxxabi.h>
 #include <sys/mman.h>
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
+#include <typeinfo>
 
 #include "error_trace.hpp"
 #include "frame_text.hpp"
@@ -79,7 +83,7 @@ void fatalSignal(int signal, siginfo_t* info, void* context) {
       break;
     }
   }
-  writeStackTrace(out, {frames + first, n - first}, FunctionNames::raw);
+  writeStackTrace(out, {frames + first, n - first});
   abortProcess();
 }
 
@@ -97,6 +101,36 @@ void fatalSignal(int signal, siginfo_t* info, void* context) {
   const std::size_t n = captureStackTrace(frames, 1);
   writeStackTrace(out, {frames, n});
   abortProcess();
+}
+
+// Text gathered on the stack, cut when it is full.
+struct FixedText {
+  char bytes[256];
+  std::size_t len = 0;
+
+  static void put(void* ctx, std::string_view piece) {
+    auto* text = static_cast<FixedText*>(ctx);
+    const std::size_t n = std::min(piece.size(), sizeof text->bytes - text->len);
+    std::memcpy(text->bytes + text->len, piece.data(), n);
+    text->len += n;
+  }
+};
+
+// The last fence: the runner throws nothing and calls nothing that throws
+// unfenced, but should a standard-library call still throw (or fail to
+// allocate its exception), the process ends through the panic with what is
+// known, not through "terminate called ...".
+[[noreturn]] void terminateHandler() {
+  FixedText text;
+  const detail::TextOut out{&text, FixedText::put};
+  out("internal test runner failure: ");
+  if (const std::type_info* type = abi::__cxa_current_exception_type()) {
+    out("uncaught exception ");
+    detail::putDemangled(out, type->name());
+  } else {
+    out("std::terminate without an exception (none could be made: out of memory?)");
+  }
+  panic({text.bytes, text.len});
 }
 
 void noop(int) {}
@@ -141,6 +175,7 @@ void installNoopSigpipeHandler() {
 void installPanicHandler() {
   initStackTraces();
   setPanicHandler(panicHandler);
+  std::set_terminate(terminateHandler);
 }
 
 }  // namespace quor::platform

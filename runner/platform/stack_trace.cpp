@@ -1,11 +1,9 @@
 #include "stack_trace.hpp"
 
 #include <backtrace.h>
-#include <cxxabi.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -46,7 +44,6 @@ constexpr std::size_t max_symbol = 1024;
 
 struct Frame {
   detail::TextOut out;
-  FunctionNames names;
   std::uintptr_t pc;
   // The symbol table's name of the function that contains pc. Debug
   // information names a function without its scope and parameters, so this
@@ -62,22 +59,12 @@ void putFunction(const Frame& frame, const char* function) {
     frame.out("???");
     return;
   }
-  if (frame.names == FunctionNames::demangled) {
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(function, nullptr, nullptr, &status);
-    if (status == 0 && demangled != nullptr) {
-      frame.out(demangled);
-      std::free(demangled);
-      return;
-    }
-    std::free(demangled);
-  }
-  frame.out(function);
+  detail::putDemangled(frame.out, function);
 }
 
 void putFrameLine(const Frame& frame, const char* file, int line, const char* function) {
   const detail::TextOut out = frame.out;
-  out(file != nullptr ? file : "???");
+  out(file != nullptr ? detail::shownPath(file) : "???");
   out(":");
   if (file != nullptr && line > 0) {
     detail::putDecimal(out, static_cast<std::uint64_t>(line));
@@ -116,10 +103,10 @@ int functionFound(void* data, std::uintptr_t, const char* file, int line, const 
   return 0;
 }
 
-void writeFrames(detail::TextOut out, std::span<const std::uintptr_t> addresses, FunctionNames names) {
+void writeFrames(detail::TextOut out, std::span<const std::uintptr_t> addresses) {
   backtrace_state* s = symboliser();
   for (const std::uintptr_t pc : addresses) {
-    Frame frame{out, names, pc};
+    Frame frame{out, pc};
     if (s != nullptr) {
       backtrace_syminfo(s, pc, symbolFound, ignoreError, &frame);
       // Counted first, so that the last function, the one the symbol names,
@@ -151,13 +138,13 @@ void initStackTraces() {
   return capture.count;
 }
 
-void writeStackTrace(StderrLock& out, std::span<const std::uintptr_t> addresses, FunctionNames names) {
-  writeFrames(detail::textOut(out), addresses, names);
+void writeStackTrace(StderrLock& out, std::span<const std::uintptr_t> addresses) {
+  writeFrames(detail::textOut(out), addresses);
 }
 
 std::string formatStackTrace(std::span<const std::uintptr_t> addresses) {
   std::string text;
-  writeFrames(detail::textOut(text), addresses, FunctionNames::demangled);
+  writeFrames(detail::textOut(text), addresses);
   return text;
 }
 

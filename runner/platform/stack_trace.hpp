@@ -1,7 +1,7 @@
 // Stack traces: return addresses captured now, written later one frame per
 // line, symbolised to file, line and function, with the source line where the
 // file can be read. Safe to use in the fatal-signal handler once
-// initStackTraces has run (with raw names there: demangling allocates).
+// initStackTraces has run: nothing on the way allocates, demangling included.
 #pragma once
 
 #include <cstddef>
@@ -23,14 +23,9 @@ void initStackTraces();
 /// many were stored. Each address already points into its call instruction.
 std::size_t captureStackTrace(std::span<std::uintptr_t> addresses, std::size_t skip = 0);
 
-/// How function names are written: demangled, or as the symbol table has
-/// them (what the fatal-signal handler uses, since demangling allocates).
-enum class FunctionNames : std::uint8_t { demangled, raw };
-
-/// Writes the symbolised frames of addresses, one per line, each followed by
-/// its source line where the file can be read.
-void writeStackTrace(StderrLock& out, std::span<const std::uintptr_t> addresses,
-                     FunctionNames names = FunctionNames::demangled);
+/// Writes the symbolised frames of addresses, one per line, function names
+/// demangled, each followed by its source line where the file can be read.
+void writeStackTrace(StderrLock& out, std::span<const std::uintptr_t> addresses);
 
 /// The same text as writeStackTrace, as a string (for log messages).
 std::string formatStackTrace(std::span<const std::uintptr_t> addresses);

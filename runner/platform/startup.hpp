@@ -29,7 +29,8 @@ void installFatalSignalHandler();
 void installNoopSigpipeHandler();
 
 /// Makes every panic write the panic line, the running error trace and the
-/// current stack trace, under the standard-error lock, before aborting.
+/// current stack trace, under the standard-error lock, before aborting; and
+/// makes std::terminate such a panic too.
 void installPanicHandler();
 
 }  // namespace quor::platform

@@ -1,10 +1,12 @@
 #include "stderr.hpp"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <mutex>
 
+#include "descriptor_wait.hpp"
 #include "progress.hpp"
 
 namespace quor::platform {
@@ -24,7 +26,7 @@ StderrLock::~StderrLock() { stderr_mutex.unlock(); }
 void StderrLock::write(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(STDERR_FILENO, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && retryAfter(STDERR_FILENO, POLLOUT, errno)) continue;
     if (n <= 0) return;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }

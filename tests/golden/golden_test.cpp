@@ -127,6 +127,40 @@ TEST(TerminalRun, PanicAndCrashEndTheRunWithAbort) {
   }
 }
 
+// Traces read the same wherever the binary was built: files relative to the
+// project's root, functions demangled, after a panic and a fatal signal alike.
+TEST(TerminalRun, TracesNameFilesFromTheProjectRootAndFunctionsDemangled) {
+  struct Row {
+    const char* fixture;
+    const char* case_frame;
+  };
+  const Row rows[] = {
+      {"panic",
+       "\ntests/golden/fixture_main\\.cpp:[0-9]+: 0x[0-9a-f]+ in \\(anonymous namespace\\)::outOfBounds\\(\\)\n"},
+      {"segv", "\ntests/golden/fixture_main\\.cpp:[0-9]+: 0x[0-9a-f]+ in \\(anonymous namespace\\)::segfault\\(\\)\n"},
+  };
+  const std::regex runner_frame(
+      "\nrunner/case_run\\.cpp:[0-9]+: 0x[0-9a-f]+ in quor::runner::callCase\\(quor::runner::TestFn const&\\)\n");
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.fixture);
+    const Outcome o = runFixture(r.fixture);
+    EXPECT_TRUE(std::regex_search(o.err, std::regex(r.case_frame))) << o.err;
+    EXPECT_TRUE(std::regex_search(o.err, runner_frame)) << o.err;
+    EXPECT_EQ(std::string::npos, o.err.find(" in _Z")) << o.err;
+    EXPECT_EQ(std::string::npos, o.err.find(QUOR_SOURCE_DIR)) << o.err;
+  }
+}
+
+TEST(ProductBinary, CarriesNoPathOfTheBuilder) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' own records of source locations keep the compiler's paths";
+#endif
+  std::ifstream file(QUOR_TEST_PATH, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_EQ(std::string::npos, bytes.find(QUOR_SOURCE_DIR));
+}
+
 // What a terminal shows once the program has ended: carriage returns, line
 // feeds and the erase and cursor-up sequences applied to a grid of lines.
 std::vector<std::string> finalScreen(const std::string& bytes) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,8 +71,28 @@ DriverProcess::DriverProcess(const std::string& path, Options options) {
 
   int in[2];
   int out[2];
-  check(::pipe2(in, O_CLOEXEC) == 0, "pipe2");
-  check(::pipe2(out, O_CLOEXEC) == 0, "pipe2");
+  if (options.socket) {
+    int ends[2];
+    check(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) == 0, "socketpair");
+    const int smallest = 1;  // the kernel raises it to its minimum
+    check(::setsockopt(ends[1], SOL_SOCKET, SO_SNDBUF, &smallest, sizeof smallest) == 0, "setsockopt");
+    in[0] = ends[1];
+    out[1] = ::fcntl(ends[1], F_DUPFD_CLOEXEC, 0);
+    in[1] = ::fcntl(ends[0], F_DUPFD_CLOEXEC, 0);
+    out[0] = ends[0];
+    check(out[1] >= 0 && in[1] >= 0, "fcntl");
+  } else {
+    check(::pipe2(in, O_CLOEXEC) == 0, "pipe2");
+    check(::pipe2(out, O_CLOEXEC) == 0, "pipe2");
+  }
+  // The flag lives in the open file, so the runner inherits it; on a socket
+  // both directions share it.
+  const auto setNonblocking = [](int fd) {
+    check(::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) == 0, "fcntl");
+  };
+  if (options.nonblocking_input) setNonblocking(in[0]);
+  if (options.nonblocking_output) setNonblocking(out[1]);
+  socket_ = options.socket;
   char name[] = "/tmp/quor-driver-stderr-XXXXXX";
   stderr_file_ = ::mkostemp(name, O_CLOEXEC);
   check(stderr_file_ >= 0, "mkostemp");
@@ -128,8 +149,19 @@ bool DriverProcess::sendByteByByte(const ByteString& bytes) {
 }
 
 void DriverProcess::closeInput() {
-  if (stdin_fd_ >= 0) ::close(stdin_fd_);
+  if (stdin_fd_ < 0) return;
+  // On a socket the output side shares the connection: only this direction
+  // ends.
+  if (socket_) ::shutdown(stdin_fd_, SHUT_WR);
+  ::close(stdin_fd_);
   stdin_fd_ = -1;
+}
+
+void DriverProcess::closeOutput() {
+  if (stdout_fd_ < 0) return;
+  if (socket_) ::shutdown(stdout_fd_, SHUT_RD);
+  ::close(stdout_fd_);
+  stdout_fd_ = -1;
 }
 
 std::optional<ByteString> DriverProcess::readExactly(std::size_t n) {

@@ -51,6 +51,13 @@ class DriverProcess {
   struct Options {
     /// Give the runner a standard output that nobody reads.
     bool stdout_reader_gone = false;
+    /// Set O_NONBLOCK on the runner's standard input or output, as some
+    /// build drivers hand them over.
+    bool nonblocking_input = false;
+    bool nonblocking_output = false;
+    /// One stream socket for the runner's standard input and output, with
+    /// the smallest send buffer the system allows, in place of two pipes.
+    bool socket = false;
   };
 
   explicit DriverProcess(const std::string& path) : DriverProcess(path, Options{}) {}
@@ -65,6 +72,8 @@ class DriverProcess {
   /// few bytes as possible.
   bool sendByteByByte(const ByteString& bytes);
   void closeInput();
+  /// Stops reading: the runner's next write to standard output fails.
+  void closeOutput();
 
   /// Exactly n bytes of standard output, or nothing if they do not come in
   /// time (or the output ends first).
@@ -84,6 +93,7 @@ class DriverProcess {
   int stdin_fd_ = -1;
   int stdout_fd_ = -1;
   int stderr_file_ = -1;
+  bool socket_ = false;
   std::optional<Ending> ending_;
 };
 

@@ -5,8 +5,10 @@
 #include <csignal>
 #include <optional>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "driver_client.hpp"
@@ -323,6 +325,71 @@ INSTANTIATE_TEST_SUITE_P(
                       RejectRow{"input ends in a body", header(5, 4) + ByteString{1, 0}, true,
                                 "standard input ended inside a run_test message (2 of 4 body bytes)\n"}),
     [](const auto& info) { return "row" + std::to_string(info.index); });
+
+/// Non-blocking descriptors, as some build drivers hand them over.
+struct NonBlockingRow {
+  const char* what;
+  DriverProcess::Options options;
+};
+void PrintTo(const NonBlockingRow& row, std::ostream* os) { *os << row.what; }
+
+class NonBlockingTest : public ::testing::TestWithParam<NonBlockingRow> {};
+
+// Every answer arrives byte for byte although the runner's reads find nothing
+// waiting and its writes find no room: requests come in pieces, and the
+// driver reads only once the runner has long filled the pipe or socket.
+TEST_P(NonBlockingTest, EveryAnswerArrivesByteForByte) {
+  DriverProcess runner(quor_test_path, GetParam().options);
+  ASSERT_EQ(runner.readExactly(14), versionMessage());
+  const Message metadata{test_metadata_tag, expectedMetadata(namesOf(runner::test_functions))};
+  ByteString requests;
+  std::vector<Message> answers;
+  for (std::uint32_t round = 0; round < 60; ++round) {
+    requests = requests + queryMetadataRequest() + runTestRequest(round % 50);
+    answers.push_back(metadata);
+    answers.push_back(resultsMessage(round % 50, 0));
+  }
+  // More than any pipe or socket buffer holds before the driver reads.
+  ASSERT_GT(answers.size() / 2 * (8 + metadata.body.size()), std::size_t{65536} * 2);
+  ASSERT_TRUE(runner.sendByteByByte(ByteString(requests.begin(), requests.begin() + 21)));
+  ASSERT_TRUE(runner.send(ByteString(requests.begin() + 21, requests.end()) + exitRequest()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    ASSERT_EQ(runner.readMessage(), answers[i]) << "answer " << i << "\n" << runner.stderrText();
+  }
+  EXPECT_TRUE(runner.readToEnd().empty());
+  const Ending ending = runner.wait();
+  EXPECT_TRUE(ending.exited && ending.status == 0) << "status " << ending.status << " signal " << ending.signal;
+  EXPECT_EQ(runner.stderrText(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(DriverMode, NonBlockingTest,
+                         ::testing::Values(NonBlockingRow{"pipes",
+                                                          {.nonblocking_input = true, .nonblocking_output = true}},
+                                           NonBlockingRow{"output_pipe", {.nonblocking_output = true}},
+                                           NonBlockingRow{"socket", {.nonblocking_input = true, .socket = true}}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// A case's error trace belongs to that case: a later fatal stop outside any
+// case (here a write to a closed standard output) shows none.
+TEST(DriverMode, FatalStopAfterAFailedCaseShowsNoOldErrorTrace) {
+  Runner runner;
+  EXPECT_EQ(runner.ask(runTestRequest(fixture::fail_case)), resultsMessage(fixture::fail_case, 1));
+  const std::string case_output = runner.stderrText();
+  ASSERT_NE(case_output.find("fixture_cases.cpp"), std::string::npos) << case_output;
+  runner.closeOutput();
+  ASSERT_TRUE(runner.send(queryMetadataRequest()));
+  const Ending ending = runner.wait();
+  EXPECT_EQ(ending.signal, SIGABRT);
+  const std::string err = runner.stderrText();
+  ASSERT_EQ(err.substr(0, case_output.size()), case_output);
+  const std::string stop = err.substr(case_output.size());
+  EXPECT_TRUE(std::regex_search(stop, std::regex("^thread [0-9]+ panic: internal test runner failure\n"))) << stop;
+  // Error-trace frames read "file:line:column: in function"; stack frames
+  // have an address instead of the column.
+  EXPECT_FALSE(std::regex_search(stop, std::regex("\n[^ \n]+:[0-9]+:[0-9]+: in "))) << stop;
+  EXPECT_EQ(stop.find("fixture_cases.cpp"), std::string::npos) << stop;
+}
 
 TEST(DriverMode, ReaderGoneIsAnInternalFailureNotSigpipe) {
   DriverProcess runner(fixture_path, {.stdout_reader_gone = true});

@@ -15,8 +15,11 @@ namespace {
 
 const auto aborted = ::testing::KilledBySignal(SIGABRT);
 
+// Traces name files relative to the project's root, wherever it was built.
+const std::string this_file = "tests/runner/fatal_test\\.cpp";
+
 // A frame of this file in the stack trace: "<this file>:<line>: 0x<address> in".
-const std::string frame_here = std::string(__FILE__) + ":[0-9]+: 0x[0-9a-f]+ in ";
+const std::string frame_here = this_file + ":[0-9]+: 0x[0-9a-f]+ in ";
 
 TEST(PanicDeathTest, WritesThePanicLineAndAStackTraceThenAborts) {
   EXPECT_EXIT(
@@ -42,11 +45,11 @@ TEST(PanicDeathTest, WritesThePanicLineAndAStackTraceThenAborts) {
 
 TEST(PanicDeathTest, WritesTheRunningErrorTraceBeforeTheStack) {
   EXPECT_EXIT(panicAfterAFailure(), aborted,
-              "^thread [0-9]+ panic: reached unreachable code\n" + std::string(__FILE__) +
+              "^thread [0-9]+ panic: reached unreachable code\n" + this_file +
                   ":[0-9]+:[0-9]+: in [^\n]*panicAfterAFailure[^\n]*\n"
                   "  currentErrorTrace\\(\\)\\.append\\(ReturnPoint::current\\(\\)\\);\n"
                   " +\\^\n"
-                  "[^\n]*/src/panic\\.cpp:[0-9]+: 0x[0-9a-f]+ in quor::panic\\(");
+                  "src/panic\\.cpp:[0-9]+: 0x[0-9a-f]+ in quor::panic\\(");
 }
 
 struct SignalRow {
@@ -79,7 +82,10 @@ TEST(FatalSignalDeathTest, FaultReportsTheAddressAndStartsAtTheFaultingFunction)
         volatile std::uintptr_t address = 0x10;
         *reinterpret_cast<volatile int*>(address) = 1;
       },
-      aborted, "^Segmentation fault at address 0x10\n" + frame_here);
+      aborted,
+      "^Segmentation fault at address 0x10\n" + frame_here +
+          "quor::platform::\\(anonymous namespace\\)::"
+          "FatalSignalDeathTest_FaultReportsTheAddressAndStartsAtTheFaultingFunction_Test::TestBody\\(\\)\n");
 }
 
 // Never returns in practice: the stack runs out long before depth wraps.
@@ -96,7 +102,7 @@ TEST(FatalSignalDeathTest, StackOverflowIsReportedFromTheAlternateStack) {
         installFatalSignalHandler();
         (void)recurse(0);
       },
-      aborted, "^Segmentation fault at address 0x[0-9a-f]+\n" + frame_here + "_ZN4quor8platform");
+      aborted, "^Segmentation fault at address 0x[0-9a-f]+\n" + frame_here + "quor::platform::");
 }
 
 }  // namespace

@@ -60,20 +60,22 @@ TEST(StackTrace, StopsWhenTheSpanIsFull) {
   EXPECT_EQ(captureHere(frames, 0), 2u);
 }
 
-TEST(StackTrace, RawNamesAreLeftMangled) {
+// The fatal-signal handler writes through writeStackTrace; log messages use
+// formatStackTrace. Both demangle.
+TEST(StackTrace, WrittenAndFormattedTracesAreTheSameDemangledText) {
   std::uintptr_t frames[16];
-  ASSERT_GE(captureHere(frames, 0), 1u);
+  const std::size_t n = captureHere(frames, 0);
+  ASSERT_GE(n, 1u);
   CapturedStderr err;
   {
     StderrLock out;
-    writeStackTrace(out, {frames, 1}, FunctionNames::raw);
+    writeStackTrace(out, {frames, n});
   }
-  const std::string raw = err.text();
-  const std::string demangled = formatStackTrace({frames, 1});
-  EXPECT_NE(lineAfter(raw, 0).find(" in _ZN4quor8platform"), std::string::npos) << raw;
-  EXPECT_NE(lineAfter(demangled, 0).find(" in quor::platform::"), std::string::npos) << demangled;
-  EXPECT_EQ(raw.substr(0, raw.find(" in ")), demangled.substr(0, demangled.find(" in ")));
-  EXPECT_EQ(lineAfter(raw, 1), lineAfter(demangled, 1));
+  const std::string written = err.text();
+  EXPECT_EQ(written, formatStackTrace({frames, n}));
+  EXPECT_NE(lineAfter(written, 0).find(" in quor::platform::(anonymous namespace)::captureHere("), std::string::npos)
+      << written;
+  EXPECT_EQ(written.find(" in _Z"), std::string::npos) << written;
 }
 
 TEST(StackTrace, UnknownAddressIsStillOneLine) {

@@ -2,6 +2,9 @@
 // black-box tests of the executables.
 #pragma once
 
+#include <sys/resource.h>
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,8 +23,22 @@ struct Outcome {
 Outcome run(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
             const std::string& shell_prefix = {});
 
+/// Resource limits set in the child between fork and exec.
+struct Limits {
+  std::optional<rlim_t> address_space;  ///< RLIMIT_AS, in bytes
+  /// RLIMIT_NPROC. Root is exempt from it, so a child of root first becomes
+  /// "nobody", whom the limit binds.
+  std::optional<rlim_t> processes;
+};
+
+/// Runs args under limits with `input` on standard input (then its end), and
+/// captures standard output and error.
+Outcome runLimited(const std::vector<std::string>& args, const Limits& limits, const std::string& input = {},
+                   const std::vector<std::string>& env = {});
+
 /// Runs under a new pseudo-terminal (standard input, output and error), and
 /// answers everything the terminal received in `err`.
-Outcome runOnTerminal(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+Outcome runOnTerminal(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                      const Limits& limits = {});
 
 }  // namespace quor::test

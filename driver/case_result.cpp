@@ -1,0 +1,48 @@
+#include "case_result.hpp"
+
+namespace quor::driver {
+
+std::string_view outcomeName(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::passed:
+      return "passed";
+    case Outcome::skipped:
+      return "skipped";
+    case Outcome::failed:
+      return "failed";
+    case Outcome::leaked:
+      return "leaked";
+    case Outcome::errors_logged:
+      return "logged errors";
+    case Outcome::crashed:
+      return "crashed";
+    case Outcome::timed_out:
+      return "timed out";
+    case Outcome::broken:
+      return "protocol error";
+  }
+  return "?";
+}
+
+bool isBad(Outcome outcome) { return outcome != Outcome::passed && outcome != Outcome::skipped; }
+
+Outcome outcomeOf(const Flags& flags) {
+  if (flags.fail) return Outcome::failed;
+  if (flags.leak) return Outcome::leaked;
+  if (flags.errors_logged > 0) return Outcome::errors_logged;
+  if (flags.skip) return Outcome::skipped;
+  return Outcome::passed;
+}
+
+std::string describeFlags(const Flags& flags) {
+  std::string text;
+  auto add = [&text](const std::string& part) { text += (text.empty() ? "" : ", ") + part; };
+  if (flags.fail) add("fail");
+  if (flags.skip) add("skip");
+  if (flags.leak) add("leak");
+  if (flags.errors_logged == 1) add("1 error logged");
+  if (flags.errors_logged > 1) add(std::to_string(flags.errors_logged) + " errors logged");
+  return text;
+}
+
+}  // namespace quor::driver

@@ -1,0 +1,242 @@
+// The real client against real servers: the driver fixture (one case of
+// every outcome), servers that break the protocol, and quor_test. Checks the
+// report on standard error and the exit statuses.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "subprocess.hpp"
+
+extern char** environ;
+
+namespace quor::test {
+namespace {
+
+Outcome drive(std::vector<std::string> options, std::vector<std::string> command) {
+  std::vector<std::string> args{QUOR_DRIVER_PATH};
+  args.insert(args.end(), options.begin(), options.end());
+  args.emplace_back("--");
+  args.insert(args.end(), command.begin(), command.end());
+  return run(args);
+}
+
+Outcome driveFixture(std::vector<std::string> options) { return drive(std::move(options), {QUOR_DRIVER_FIXTURE}); }
+
+/// The report's lines that name a result: they start with a status tag.
+std::vector<std::string> resultLines(const std::string& err) {
+  std::vector<std::string> lines;
+  std::istringstream in(err);
+  for (std::string line; std::getline(in, line);) {
+    for (const char* tag : {"PASS ", "SKIP ", "FAIL ", "LEAK ", "ERRORS ", "CRASH ", "TIMEOUT ", "BROKEN "}) {
+      if (line.rfind(tag, 0) == 0) lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(DriverExitStatus, FollowsTheWorstResult) {
+  struct Case {
+    std::vector<std::string> options;
+    std::vector<std::string> command;
+    int status;
+    const char* says;
+  };
+  const std::string fixture = QUOR_DRIVER_FIXTURE;
+  const std::string fake = QUOR_FAKE_SERVER;
+  for (const Case& c : std::vector<Case>{
+           {{"--case", "fixture.test.passes"}, {fixture}, 0, "PASS    fixture.test.passes ("},
+           {{"--case", "fixture.test.skips"}, {fixture}, 0, "SKIP    fixture.test.skips ("},
+           {{"--case", "fixture.test.fails one check"}, {fixture}, 1, "): fail\n"},
+           {{"--case", "fixture.test.leaks two allocations"}, {fixture}, 1, "): leak, 2 errors logged\n"},
+           {{"--case", "fixture.test.logs two errors"}, {fixture}, 1, "    | [fixture] (err): second error\n"},
+           {{"--case", "fixture.test.segfaults"}, {fixture}, 1, "    | Segmentation fault at address 0x"},
+           {{"--case", "fixture.test.exits with status 3"}, {fixture}, 1, "): its server exited with status 3\n"},
+           {{"--case", "fixture.test.hangs", "--timeout", "0.3"},
+            {fixture},
+            1,
+            "): still running after 0.300 s; killed with its server\n"},
+           {{"--case", "fixture.test.writes to stdout"}, {fixture}, 3, "BROKEN  fixture.test.writes to stdout"},
+           {{"--filter", "no such case"}, {fixture}, 2, "no case of"},
+           {{"--frobnicate"}, {fixture}, 2, "unknown option --frobnicate"},
+           {{}, {"/nonexistent/server"}, 3, "cannot start /nonexistent/server: No such file or directory"},
+           {{"--timeout", "0.3"}, {fake, "silent"}, 3, "sent no version message within 0.300 s"},
+           {{}, {fake, "wrong_version"}, 3, "version \"0.12.9\" arrived, this client speaks \"0.13.0\""},
+           {{}, {fake, "garbage"}, 3, "expected a version message (tag 0), got tag 1347703880"},
+           {{"--case", "fake.test.b"}, {fake, "wrong_index"}, 3, "test_results for case index 2, expected 1"},
+           {{"--case", "fake.test.a"}, {fake, "huge_length"}, 3, "announces 4294967295 body bytes, expected 8"},
+           {{"--case", "fake.test.a"}, {fake, "close_output"}, 1, "its server closed its standard output"},
+           {{"--case", "fake.test.a", "--timeout", "0.5"},
+            {fake, "flood_stderr_and_hang"},
+            1,
+            "more bytes of standard error not kept]"},
+           {{"-j2"}, {fake, "answers"}, 0, "Ran 2 of 2 cases"},
+       }) {
+    const Outcome o = drive(c.options, c.command);
+    EXPECT_EQ(o.exit_code, c.status) << c.command.back() << " " << (c.options.empty() ? "" : c.options.back()) << "\n"
+                                     << o.err;
+    EXPECT_TRUE(contains(o.err, c.says)) << c.says << "\nnot in:\n" << o.err;
+  }
+}
+
+TEST(DriverReport, OneLinePerCaseInRegistryOrderWhateverFinishesFirst) {
+  // With three servers the hang (timed out last) and the flood finish late.
+  const Outcome o = driveFixture({"-j3", "--timeout", "1"});
+  const std::vector<std::string> lines = resultLines(o.err);
+  const std::vector<std::string> starts{"PASS    fixture.test.passes",
+                                        "FAIL    fixture.test.fails one check",
+                                        "SKIP    fixture.test.skips",
+                                        "LEAK    fixture.test.leaks two allocations",
+                                        "ERRORS  fixture.test.logs two errors",
+                                        "CRASH   fixture.test.panics",
+                                        "CRASH   fixture.test.segfaults",
+                                        "TIMEOUT fixture.test.hangs",
+                                        "PASS    fixture.test.floods stderr",
+                                        "CRASH   fixture.test.exits with status 3",
+                                        "BROKEN  fixture.test.writes to stdout",
+                                        "PASS    fixture.test.warns & passes <\"quoted\">",
+                                        "PASS    fixture.test.γ(π/2) = v ⟂ p"};
+  ASSERT_EQ(lines.size(), starts.size()) << o.err;
+  for (std::size_t i = 0; i < starts.size(); ++i) EXPECT_EQ(lines[i].rfind(starts[i], 0), 0u) << lines[i];
+  EXPECT_TRUE(contains(o.err, "CRASH   fixture.test.panics")) << o.err;
+  EXPECT_TRUE(contains(o.err,
+                       "): its server killed by signal 6 (SIGABRT)\n    | [fixture] (warn): about to panic\n"
+                       "    | thread "))
+      << o.err;
+  EXPECT_TRUE(contains(o.err, "Ran 13 of 13 cases in ")) << o.err;
+  EXPECT_TRUE(contains(o.err,
+                       " with 3 servers: 4 passed, 1 skipped, 1 failed, 1 leaked, 1 logged errors, 3 crashed, "
+                       "1 timed out, 1 protocol error.\nSlowest:\n"))
+      << o.err;
+  // The flood passed: its megabytes stay out of the terminal report.
+  EXPECT_FALSE(contains(o.err, "flood 000000000")) << o.err.size();
+  EXPECT_EQ(o.exit_code, 3);
+}
+
+TEST(DriverReport, EachCaseGetsOnlyItsOwnStandardError) {
+  const Outcome o = driveFixture({"-j1", "--filter", "*fails one check", "--filter", "*logs two errors"});
+  const std::size_t fail_at = o.err.find("FAIL    fixture.test.fails one check");
+  const std::size_t log_at = o.err.find("ERRORS  fixture.test.logs two errors");
+  ASSERT_LT(fail_at, log_at) << o.err;
+  const std::string fail_block = o.err.substr(fail_at, log_at - fail_at);
+  const std::string log_block = o.err.substr(log_at);
+  EXPECT_TRUE(contains(fail_block, "not within absolute tolerance")) << fail_block;
+  EXPECT_FALSE(contains(fail_block, "[fixture]")) << fail_block;
+  EXPECT_TRUE(contains(log_block, "[fixture] (err): first error")) << log_block;
+  EXPECT_FALSE(contains(log_block, "tolerance")) << log_block;
+}
+
+TEST(DriverSelection, RepeatShuffleFailFastAndList) {
+  const Outcome shuffled = driveFixture({"--case", "fixture.test.passes", "--repeat", "3", "--seed", "7"});
+  EXPECT_EQ(shuffled.exit_code, 0);
+  EXPECT_EQ(shuffled.err.rfind("Shuffled with --seed 7\n", 0), 0u) << shuffled.err;
+  const std::vector<std::string> lines = resultLines(shuffled.err);
+  ASSERT_EQ(lines.size(), 3u);
+  for (int r = 0; r < 3; ++r) EXPECT_TRUE(contains(lines[r], "passes #" + std::to_string(r + 1) + " (")) << lines[r];
+
+  const Outcome stopped = driveFixture({"-j1", "--fail-fast"});
+  EXPECT_EQ(stopped.exit_code, 1);
+  EXPECT_EQ(resultLines(stopped.err).size(), 2u) << stopped.err;
+  EXPECT_TRUE(contains(stopped.err, ": 1 passed, 1 failed, 11 not run.\nStopped after the first bad result"))
+      << stopped.err;
+
+  const Outcome listed = driveFixture({"--list", "--filter", "*s", "--exclude", "skip"});
+  EXPECT_EQ(listed.exit_code, 0);
+  EXPECT_EQ(listed.out,
+            "fixture.test.passes\nfixture.test.leaks two allocations\nfixture.test.logs two errors\n"
+            "fixture.test.panics\nfixture.test.segfaults\nfixture.test.hangs\n");
+}
+
+TEST(DriverReport, QuorTestPassesOnTwoServers) {
+  const Outcome o = drive({"-j2"}, {QUOR_TEST_EXECUTABLE});
+  EXPECT_EQ(o.exit_code, 0) << o.err;
+  EXPECT_EQ(resultLines(o.err).size(), 50u);
+  EXPECT_TRUE(contains(o.err, " with 2 servers: 50 passed.\n")) << o.err;
+}
+
+TEST(DriverReport, OnATerminalAProgressLineIsErasedBeforeEveryWrite) {
+  const Outcome o = runOnTerminal({QUOR_DRIVER_PATH, "-j1", "--filter", "*fails one check", "--filter",
+                                   "*fixture.test.passes", "--", QUOR_DRIVER_FIXTURE});
+  EXPECT_EQ(o.exit_code, 1);
+  // The progress names the running case; the next write erases it first.
+  EXPECT_TRUE(contains(o.err, "[0/2] fixture.test.passes\r\x1b[K")) << o.err;
+  EXPECT_TRUE(contains(o.err, "\r\x1b[KPASS    fixture.test.passes (")) << o.err;
+  EXPECT_TRUE(contains(o.err, "\r\x1b[KRan 2 of 2 cases")) << o.err;
+}
+
+/// The pids of a process's children, from /proc; empty where the kernel
+/// does not list them.
+std::vector<pid_t> childrenOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  std::vector<pid_t> pids;
+  for (pid_t p; in >> p;) pids.push_back(p);
+  return pids;
+}
+
+class DriverInterrupted : public ::testing::TestWithParam<int> {};
+
+TEST_P(DriverInterrupted, KillsItsServersAndWritesThePartialReport) {
+  const int sig = GetParam();
+  int err_pipe[2];
+  ASSERT_EQ(::pipe(err_pipe), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+  posix_spawn_file_actions_addclose(&actions, err_pipe[0]);
+  const std::string json_path = ::testing::TempDir() + "interrupted_" + std::to_string(sig) + ".json";
+  std::vector<std::string> args{QUOR_DRIVER_PATH, "-j2",     "--timeout", "0",
+                                "--json",         json_path, "--",        QUOR_DRIVER_FIXTURE};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t driver = -1;
+  ASSERT_EQ(::posix_spawn(&driver, argv[0], &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(err_pipe[1]);
+
+  // Wait until both servers are stuck: the hang, and a case after it.
+  std::vector<pid_t> servers;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < give_up) {
+    servers = childrenOf(driver);
+    if (servers.size() == 2) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (servers.size() == 2 && childrenOf(driver) == servers) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(::kill(driver, sig), 0);
+  std::string err;
+  char chunk[4096];
+  for (ssize_t n; (n = ::read(err_pipe[0], chunk, sizeof chunk)) > 0;) err.append(chunk, static_cast<std::size_t>(n));
+  ::close(err_pipe[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(driver, &status, 0), driver);
+  ASSERT_TRUE(WIFEXITED(status)) << err;
+  EXPECT_EQ(WEXITSTATUS(status), 128 + sig) << err;
+  EXPECT_TRUE(contains(err, "Interrupted by SIG")) << err;
+  EXPECT_TRUE(contains(err, "PASS    fixture.test.passes")) << err;
+  EXPECT_TRUE(contains(err, " not run.")) << err;
+  // The report file is whole and says why the run stopped.
+  std::ifstream json_file(json_path);
+  const std::string json((std::istreambuf_iterator<char>(json_file)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(contains(json, "\"interrupted_by\": " + std::to_string(sig) + ",")) << json;
+  EXPECT_TRUE(contains(json, "\"name\": \"fixture.test.passes\"")) << json;
+  EXPECT_EQ(json.substr(json.size() < 3 ? 0 : json.size() - 3), "]}\n");
+  // Reaped by the client: neither pid names a process any more.
+  for (const pid_t server : servers) EXPECT_NE(::kill(server, 0), 0) << server;
+}
+
+INSTANTIATE_TEST_SUITE_P(BySignal, DriverInterrupted, ::testing::Values(SIGINT, SIGTERM));
+
+}  // namespace
+}  // namespace quor::test
