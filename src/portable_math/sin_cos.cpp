@@ -28,6 +28,11 @@ struct Approx {
 // sin r (odd == 0) or cos r (odd == 1) for 0 <= r.hi <= pi/4 (1 + 2^-50).
 // With a = j/128 and t = r - a, both are P + Q t + P (cos t - 1) + Q (sin t - t):
 //   sin(a + t): P = sin a, Q = cos a;   cos(a + t): P = cos a, Q = -sin a.
+// The first pass (kExactQt false) rounds Q.hi t.hi once, which errs by up to
+// 2^-53 |Q.hi t.hi| <= 2^-61 |Q|: the rounding test still decides nearly
+// every input, at a fraction of the cost of the exact product that the
+// second pass (kExactQt true) forms.
+template <bool kExactQt>
 Approx kernel(Dd r, int odd) {
   // Rounded to an integer by the 1.5 2^52 shifter; its low bits are j <= 101.
   const double shifted = r.hi * 128.0 + 0x1.8p52;
@@ -69,10 +74,21 @@ Approx kernel(Dd r, int odd) {
   // most 2^-49 (|P.hi cm1| + |Q.hi sm1|) + 2^-100 |h|.
   const double u1 = p.hi * cm1;
   const double u2 = q.hi * sm1;
-  const Dd qt = mul(q, t);
-  const Dd s = twoSum(p.hi, qt.hi);
-  const Dd v = fastTwoSum(s.hi, s.lo + ((p.lo + qt.lo) + (u1 + u2)));
-  return {v, 0x1p-49 * (abs(u1) + abs(u2)) + 0x1p-100 * abs(v.hi)};
+  if constexpr (kExactQt) {
+    const Dd qt = mul(q, t);
+    const Dd s = twoSum(p.hi, qt.hi);
+    const Dd v = fastTwoSum(s.hi, s.lo + ((p.lo + qt.lo) + (u1 + u2)));
+    return {v, 0x1p-49 * (abs(u1) + abs(u2)) + 0x1p-100 * abs(v.hi)};
+  } else {
+    // Q t = RN(Q.hi t.hi) + Q.hi t.lo + Q.lo t.hi + (Q.lo t.lo, below
+    // 2^-106 |Q t|) and the rounding error of the head: the cross terms err
+    // as mul's do, within its 2^-102 |Q t|; the head adds at most
+    // 2^-53 |qt|, counted twice over.
+    const double qt = q.hi * t.hi;
+    const Dd s = twoSum(p.hi, qt);
+    const Dd v = fastTwoSum(s.hi, s.lo + ((p.lo + (q.hi * t.lo + q.lo * t.hi)) + (u1 + u2)));
+    return {v, 0x1p-49 * (abs(u1) + abs(u2)) + 0x1p-52 * abs(qt) + 0x1p-100 * abs(v.hi)};
+  }
 }
 
 constexpr double kPiOver4 = 0x1.921fb54442d18p-1;  // RN(pi/4) < pi/4
@@ -88,15 +104,19 @@ double sinShifted(double ax, int extra, std::uint64_t negative, double x, double
   const std::uint64_t r_negative = bitsOf(red.r.hi) >> 63;
   const double r_sign = signOf(r_negative);
   const int odd = q & 1;
-  Approx a = kernel({red.r.hi * r_sign, red.r.lo * r_sign}, odd);
+  const Dd r{red.r.hi * r_sign, red.r.lo * r_sign};
+  const double sign =
+      signOf(negative ^ static_cast<std::uint64_t>(q >> 1) ^ (r_negative & static_cast<std::uint64_t>(1 - odd)));
   // An error dr of r moves sin r by at most |dr| and cos r by at most
   // |r dr|: with |dr| <= rel |r| + abs and |r| <= 1.12 |sin r|, |r| <= 1.12
   // cos r, that is within 1.5 rel |result| + abs.
-  a.err += red.err_rel * 1.5 * abs(a.v.hi) + red.err_abs;
-  const double sign =
-      signOf(negative ^ static_cast<std::uint64_t>(q >> 1) ^ (r_negative & static_cast<std::uint64_t>(1 - odd)));
+  const auto decides = [&](Approx a, double& out) {
+    a.err += red.err_rel * 1.5 * abs(a.v.hi) + red.err_abs;
+    return roundsTo(a.v.hi * sign, a.v.lo * sign, a.err, out);
+  };
   double out;
-  return roundsTo(a.v.hi * sign, a.v.lo * sign, a.err, out) ? out : exact(x);
+  if (decides(kernel<false>(r, odd), out)) return out;
+  return decides(kernel<true>(r, odd), out) ? out : exact(x);
 }
 
 }  // namespace
