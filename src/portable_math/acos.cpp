@@ -29,6 +29,9 @@ struct Approx {
 // 2^-102 |c1 h|, the table by 2^-106, and the sums of the low parts by
 // 3 2^-53 (|T| + 2^-51 |result|). So the error is at most
 // 2^-49 |T| + 2^-100 |result|.
+// The first pass (kExactLin false) rounds c1.hi h.hi once instead: see the
+// bound where it is formed.
+template <bool kExactLin>
 Approx asinSmall(Dd u) {
   const double shifted = u.hi * 128.0 + 0x1.8p52;  // rounded to an integer j
   const AsinEntry& e = kAsin[bitsOf(shifted) & 0x7f];
@@ -43,10 +46,21 @@ Approx asinSmall(Dd u) {
   const double high = (c[4] + x * c[5]) + x2 * (c[6] + x * c[7]);
   const double p = low + x4 * (high + x4 * (c[8] + x * c[9]));
   const double tail = x2 * p + 2.0 * c[0] * x * h.lo;
-  const Dd lin = mul(e.c1, h);
-  const Dd s = twoSum(e.a0.hi, lin.hi);
-  const Dd v = fastTwoSum(s.hi, s.lo + ((e.a0.lo + lin.lo) + tail));
-  return {v, 0x1p-49 * abs(tail) + 0x1p-100 * abs(v.hi)};
+  if constexpr (kExactLin) {
+    const Dd lin = mul(e.c1, h);
+    const Dd s = twoSum(e.a0.hi, lin.hi);
+    const Dd v = fastTwoSum(s.hi, s.lo + ((e.a0.lo + lin.lo) + tail));
+    return {v, 0x1p-49 * abs(tail) + 0x1p-100 * abs(v.hi)};
+  } else {
+    // c1 h = RN(c1.hi h.hi) + c1.hi h.lo + c1.lo h.hi + (c1.lo h.lo, below
+    // 2^-106 |c1 h|) and the rounding error of the head: the cross terms err
+    // as mul's do, within its 2^-102 |c1 h|; the head adds at most
+    // 2^-53 |lin|, counted twice over.
+    const double lin = e.c1.hi * h.hi;
+    const Dd s = twoSum(e.a0.hi, lin);
+    const Dd v = fastTwoSum(s.hi, s.lo + ((e.a0.lo + (e.c1.hi * h.lo + e.c1.lo * h.hi)) + tail));
+    return {v, 0x1p-49 * abs(tail) + 0x1p-52 * abs(lin) + 0x1p-100 * abs(v.hi)};
+  }
 }
 
 // sqrt(z) as a double-double for 2^-55 <= z <= 1/4: s = RN(sqrt z), and one
@@ -81,17 +95,20 @@ double acos(double x) {
   // the square root and its correction cost more than a mispredicted jump.
   const int big = ax > 0.5;
   const int negative = x < 0;
-  const Approx s = big ? asinSmall(sqrtDd((1.0 - ax) * 0.5)) : asinSmall({ax, 0.0});
+  const Dd u = big ? sqrtDd((1.0 - ax) * 0.5) : Dd{ax, 0.0};
   constexpr Dd kBase[4] = {kPiOver2, kPiOver2, {0.0, 0.0}, kPi};
   constexpr double kFactor[4] = {-1.0, 1.0, 2.0, -2.0};
   const int which = 2 * big + negative;
   const double k = kFactor[which];
   const Dd base = kBase[which];
-  const Dd sum = twoSum(base.hi, k * s.v.hi);
-  const Dd v = fastTwoSum(sum.hi, sum.lo + (base.lo + k * s.v.lo));
-  const Approx a{v, abs(k) * s.err + 0x1p-102 * abs(v.hi)};
+  const auto decides = [&](Approx s, double& out) {
+    const Dd sum = twoSum(base.hi, k * s.v.hi);
+    const Dd v = fastTwoSum(sum.hi, sum.lo + (base.lo + k * s.v.lo));
+    return roundsTo(v.hi, v.lo, abs(k) * s.err + 0x1p-102 * abs(v.hi), out);
+  };
   double out;
-  return roundsTo(a.v.hi, a.v.lo, a.err, out) ? out : mpfrAcos(x);
+  if (decides(asinSmall<false>(u), out)) return out;
+  return decides(asinSmall<true>(u), out) ? out : mpfrAcos(x);
 }
 
 }  // namespace quor::portable
