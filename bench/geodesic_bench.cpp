@@ -6,6 +6,7 @@
 #include "harness.hpp"
 #include "quor/distance.hpp"
 #include "quor/geodesic.hpp"
+#include "quor/math.hpp"
 
 namespace {
 
@@ -25,14 +26,14 @@ double baselineDistance(const PointPair& in) {
   const double n2 = plainNorm(in.q);
   if (n1 < 1e-15 || n2 < 1e-15) return 0.0;
   const double d = std::fabs(plainDot(in.p, in.q)) / (n1 * n2);
-  return std::acos(std::isnan(d) ? 1.0 : std::min(d, 1.0));
+  return quor::math::acos(std::isnan(d) ? 1.0 : std::min(d, 1.0));
 }
 
 HomVec4 baselineLogMap(const PointPair& in) {
   const double d = baselineDistance(in);
   if (d < 1e-15) return {0.0, 0.0, 0.0, 0.0};
-  const double c = std::cos(d);
-  const double s = std::sin(d);
+  const double c = quor::math::cos(d);
+  const double s = quor::math::sin(d);
   if (std::fabs(s) < 1e-15) return {0.0, 0.0, 0.0, 0.0};
   const double k = d / s;
   const HomVec4& p = in.p;

@@ -8,6 +8,7 @@
 #include "quor/collision.hpp"
 #include "quor/forces.hpp"
 #include "quor/integrate.hpp"
+#include "quor/math.hpp"
 
 namespace {
 
@@ -54,12 +55,12 @@ double plainDistance(const HomVec4& p, const HomVec4& q) {
   const double n2 = plainNorm(q);
   if (n1 < 1e-15 || n2 < 1e-15) return 0.0;
   const double c = std::fabs(plainDot(p, q)) / (n1 * n2);
-  return std::acos(std::isnan(c) ? 1.0 : std::min(c, 1.0));
+  return quor::math::acos(std::isnan(c) ? 1.0 : std::min(c, 1.0));
 }
 /// logMap at a distance d already known to be at least 1e-15, given sin d.
 HomVec4 plainLog(const HomVec4& p, const HomVec4& q, double d, double sin_d) {
   if (std::fabs(sin_d) < 1e-15) return {0.0, 0.0, 0.0, 0.0};
-  const double c = std::cos(d);
+  const double c = quor::math::cos(d);
   const double k = d / sin_d;
   return {k * (q.x - c * p.x), k * (q.y - c * p.y), k * (q.z - c * p.z), k * (q.w - c * p.w)};
 }
@@ -67,7 +68,7 @@ HomVec4 plainLog(const HomVec4& p, const HomVec4& q, double d, double sin_d) {
 HomVec4 plainGravity(const HomVec4& pos, const HomVec4& attractor) {
   const double d = plainDistance(pos, attractor);
   if (d < 1e-10) return {0.0, 0.0, 0.0, 0.0};
-  const double sin_d = std::sin(d);
+  const double sin_d = quor::math::sin(d);
   const HomVec4 t = plainLog(pos, attractor, d, sin_d);
   const double n = plainNorm(t);
   if (n < 1e-15) return {0.0, 0.0, 0.0, 0.0};
@@ -80,7 +81,7 @@ quor::CollisionResult plainCollision(const BodyPair& in) {
   if (d >= contact_threshold) return {d, {0.0, 0.0, 0.0, 0.0}, false};
   HomVec4 normal{0.0, 0.0, 0.0, 0.0};
   if (d >= 1e-15) {
-    const HomVec4 t = plainLog(in.a.position, in.b.position, d, std::sin(d));
+    const HomVec4 t = plainLog(in.a.position, in.b.position, d, quor::math::sin(d));
     const double n = plainNorm(t);
     if (n > 1e-15) normal = {t.x / n, t.y / n, t.z / n, t.w / n};
   }

@@ -4,6 +4,7 @@
 
 #include "quor/distance.hpp"
 #include "quor/geodesic.hpp"
+#include "quor/math.hpp"
 
 namespace quor {
 
@@ -14,7 +15,7 @@ CollisionResult checkCollision(const QuorBody& a, const QuorBody& b, double thre
   // logMap(a.position, b.position) only for contacts, from the distance
   // already known: a pair that is apart costs one distance, a contact one too.
   const HomVec4 tangent =
-      d < 1e-15 ? HomVec4::zero() : detail::logMapAtDistance(a.position, b.position, d, std::sin(d));
+      d < 1e-15 ? HomVec4::zero() : detail::logMapAtDistance(a.position, b.position, d, math::sin(d));
   // The norm is taken once: above 1e-15, normalize divides by this very norm.
   const double n = tangent.norm();
   const HomVec4 normal =

@@ -4,6 +4,7 @@
 
 #include "quor/distance.hpp"
 #include "quor/geodesic.hpp"
+#include "quor/math.hpp"
 
 namespace quor {
 
@@ -14,7 +15,7 @@ HomVec4 quorGravity(const QuorBody& body, HomVec4 attractor_position, double att
   if (d < 1e-10) return HomVec4::zero();
   // logMap(body.position, attractor_position), with the distance and sine
   // this function needs anyway.
-  const double sin_d = std::sin(d);
+  const double sin_d = math::sin(d);
   const HomVec4 tangent = detail::logMapAtDistance(body.position, attractor_position, d, sin_d);
   const double t_norm = tangent.norm();
   if (t_norm < 1e-15) return HomVec4::zero();

@@ -4,12 +4,13 @@
 #include <cmath>
 
 #include "quor/distance.hpp"
+#include "quor/math.hpp"
 
 namespace quor {
 
 HomVec4 geodesicExact(HomVec4 p, HomVec4 v, double t) {
-  const double ct = std::cos(t);
-  const double st = std::sin(t);
+  const double ct = math::cos(t);
+  const double st = math::sin(t);
   return {ct * p.x + st * v.x, ct * p.y + st * v.y, ct * p.z + st * v.z, ct * p.w + st * v.w};
 }
 
@@ -19,8 +20,8 @@ HomVec4 geodesicScaled(HomVec4 p, HomVec4 v, double t) {
   // test and propagates.
   if (speed < 1e-15) return p;
   const double theta = speed * t;
-  const double ct = std::cos(theta);
-  const double sn = std::sin(theta);
+  const double ct = math::cos(theta);
+  const double sn = math::sin(theta);
   const double inv_speed = 1.0 / speed;
   // (sn·v_i)·inv_speed, in that order: the last bit depends on it.
   return {ct * p.x + (sn * v.x) * inv_speed, ct * p.y + (sn * v.y) * inv_speed, ct * p.z + (sn * v.z) * inv_speed,
@@ -58,8 +59,8 @@ HomVec4 orthogonalVelocity(HomVec4 p) {
 }
 
 HomVec4 parallelTransport(HomVec4 p, HomVec4 v, HomVec4 w, double t) {
-  const double ct = std::cos(t);
-  const double st = std::sin(t);
+  const double ct = math::cos(t);
+  const double st = math::sin(t);
   const double wp = w.dot(p);
   const double wv = w.dot(v);
   // The in-plane part turns by t: p goes to γ(t), v to γ'(t).

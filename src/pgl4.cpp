@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "quor/math.hpp"
+
 namespace quor {
 
 PGL4 PGL4::transpose() const {
@@ -18,7 +20,7 @@ PGL4 PGL4::normalizeDet() const {
   if (std::fabs(d) < 1e-15) return *this;
   // Scaling all 16 elements by |d|^(-1/4) scales det by 1/|d|: the result has
   // determinant d/|d|, so an orientation-reversing matrix stays one.
-  const double scale = std::pow(std::fabs(d), -0.25);
+  const double scale = math::pow(std::fabs(d), -0.25);
   PGL4 result;  // every element is written below
   for (std::size_t i = 0; i < 16; ++i) result.data[i] = scale * data[i];
   return result;
@@ -33,8 +35,8 @@ PGL4 pglScale(double sx, double sy, double sz) {
 }
 
 PGL4 pglRotateZ(double angle) {
-  const double c = std::cos(angle);
-  const double s = std::sin(angle);
+  const double c = math::cos(angle);
+  const double s = math::sin(angle);
   return PGL4::init({c, s, 0.0, 0.0, -s, c, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0});
 }
 

@@ -8,6 +8,7 @@
 
 #include "quor/export.hpp"
 #include "quor/hom_vec4.hpp"
+#include "quor/math.hpp"
 
 namespace quor {
 
@@ -25,7 +26,7 @@ inline double fsDistance(HomVec4 a, HomVec4 b) {
   const double d = std::fabs(a.dot(b)) / (n1 * n2);
   // Rounding can push d a little above 1; a NaN ratio becomes 1 as well.
   const double cos_theta = std::isnan(d) ? 1.0 : std::min(d, 1.0);
-  return std::acos(cos_theta);
+  return math::acos(cos_theta);
 }
 
 /// The chord parameter of an arc: cos(s_meters / (2·R_meters)), the cosine

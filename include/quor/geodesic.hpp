@@ -13,6 +13,7 @@
 #include "quor/exact_product.hpp"
 #include "quor/export.hpp"
 #include "quor/hom_vec4.hpp"
+#include "quor/math.hpp"
 
 namespace quor {
 
@@ -33,7 +34,7 @@ namespace detail {
 /// them once.
 inline HomVec4 logMapAtDistance(HomVec4 p, HomVec4 q, double d, double sin_d) {
   if (std::fabs(sin_d) < 1e-15) return HomVec4::zero();
-  const double cos_d = std::cos(d);
+  const double cos_d = math::cos(d);
   const double scale = d / sin_d;
   return {prod(scale, q.x - prod(cos_d, p.x)), prod(scale, q.y - prod(cos_d, p.y)), prod(scale, q.z - prod(cos_d, p.z)),
           prod(scale, q.w - prod(cos_d, p.w))};
@@ -46,7 +47,7 @@ inline HomVec4 logMapAtDistance(HomVec4 p, HomVec4 q, double d, double sin_d) {
 inline HomVec4 logMap(HomVec4 p, HomVec4 q) {
   const double d = fsDistance(p, q);
   if (d < 1e-15) return HomVec4::zero();
-  return detail::logMapAtDistance(p, q, d, std::sin(d));
+  return detail::logMapAtDistance(p, q, d, math::sin(d));
 }
 
 /// The Fubini-Study distance between γ(0) and γ(t) on a unit-speed great

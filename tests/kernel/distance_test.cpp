@@ -12,6 +12,13 @@ using test::inf;
 using test::nan;
 constexpr double pi = 3.141592653589793;
 constexpr double R = R_VESPRA_KM * 1000.0;
+// cos(0x1.921fb54442d19p+0) = -0x1.72cece675d1fc8f8...p-53 rounds up in
+// magnitude to ...fdp-53; the C library's cos gives ...fcp-53, 1 ulp away.
+#if QUOR_PORTABLE_MATH
+constexpr double cos_just_past_half_pi = -1.6081226496766366e-16;  // correctly rounded
+#else
+constexpr double cos_just_past_half_pi = -1.6081226496766364e-16;  // the C library's
+#endif
 
 TEST(FsDistance, KnownValuesToTheLastBit) {
   struct Row {
@@ -69,7 +76,7 @@ TEST(ChordConversions, WFromDistanceIsTheCosineOfTheHalfAngle) {
       {"no distance", 0, R, 1.0},
       {"half way round, unit radius", pi * 1.0, 1.0, 6.123233995736766e-17},
       // pi·R rounds, so the quotient is not pi/2 to the bit on this radius.
-      {"half way round the modelled world", pi * R, R, -1.6081226496766364e-16},
+      {"half way round the modelled world", pi * R, R, cos_just_past_half_pi},
       {"negative distance", -1000, R, 0.9999999963329037},
       {"zero radius", 1000, 0.0, nan},
       {"zero over zero radius", 0, 0.0, nan},

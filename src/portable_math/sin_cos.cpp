@@ -1,0 +1,142 @@
+// cos and sin: reduce to |r| <= pi/4, split r = j/128 + t with |t| <= 2^-8,
+// and expand around the tabulated sin(j/128), cos(j/128). Every error bound
+// is relative to the quantity it names unless it says "absolute".
+//
+// Which of sin r, cos r and which sign a quadrant needs is chosen by indexing
+// and by multiplying with +-1 (exact), not by branches: over random
+// arguments those branches would be mispredicted half the time.
+#include <cstdint>
+
+#include "double_double.hpp"
+#include "mpfr_fallback.hpp"
+#include "quor/portable_math.hpp"
+#include "tables.hpp"
+#include "trig_reduction.hpp"
+
+namespace quor::portable {
+namespace {
+
+// +1.0 or -1.0.
+double signOf(std::uint64_t negative) { return fromBits(bitsOf(1.0) | (negative << 63)); }
+
+// An approximation hi + lo of a value, and a bound on its absolute error.
+struct Approx {
+  Dd v;
+  double err;
+};
+
+// sin r (odd == 0) or cos r (odd == 1) for 0 <= r.hi <= pi/4 (1 + 2^-50).
+// With a = j/128 and t = r - a, both are P + Q t + P (cos t - 1) + Q (sin t - t):
+//   sin(a + t): P = sin a, Q = cos a;   cos(a + t): P = cos a, Q = -sin a.
+// The first pass (kExactQt false) rounds Q.hi t.hi once, which errs by up to
+// 2^-53 |Q.hi t.hi| <= 2^-61 |Q|: the rounding test still decides nearly
+// every input, at a fraction of the cost of the exact product that the
+// second pass (kExactQt true) forms.
+template <bool kExactQt>
+Approx kernel(Dd r, int odd) {
+  // Rounded to an integer by the 1.5 2^52 shifter; its low bits are j <= 101.
+  const double shifted = r.hi * 128.0 + 0x1.8p52;
+  const SinCosEntry& e = kSinCos[bitsOf(shifted) & 0xff];
+  const double a = (shifted - 0x1.8p52) * 0x1p-7;
+  // |r.hi - a| <= 2^-8 and, for j >= 1, a/2 <= r.hi <= 2a: the difference is
+  // exact (Sterbenz), and t = r - a exactly as a double-double.
+  const Dd t = twoSum(r.hi - a, r.lo);
+  const double t2 = t.hi * t.hi;
+  // sin t - t = -t^3/6 + t^5/120 - t^7/5040 + t^9/362880 - ..., the first
+  // term left out below 2^-105 |t|. |sm1| <= 2^-18.58 |t|. The product of
+  // t.hi, t2 and a polynomial near -1/6 holds six roundings (the constant
+  // 1/6 included; the other terms are below 2^-15 of it, so nothing cancels):
+  // relative error <= 6 2^-53. t.lo enters through the
+  // derivative cos t - 1 = -t^2/2: the term -t.lo t2/2; what is left of it is
+  // below 2^-53 2^-17 2^-53 |t|.
+  const double t4 = t2 * t2;
+  // Both polynomials in Estrin's form: fewer dependent steps than Horner's.
+  const double sm1 = t.hi * t2 *
+                         ((-0x1.5555555555555p-3 + t2 * 0x1.1111111111111p-7) +
+                          t4 * (-0x1.a01a01a01a01ap-13 + t2 * 0x1.71de3a556c734p-19)) -
+                     t.lo * t2 * 0.5;
+  // cos t - 1 = -t^2/2 + t^4/24 - t^6/720 + t^8/40320 - ..., the first term
+  // left out below 2^-88. t^2 = t.hi^2 + 2 t.hi t.lo + O(2^-122): the
+  // cross term is -t.hi t.lo. |cm1| <= 2^-17; the leading -t2/2 rounds once
+  // (2^-53 |cm1|), the rest is below 2^-36 |cm1| and rounds a few times.
+  const double cm1 =
+      -0.5 * t2 +
+      (t4 * ((0x1.5555555555555p-5 + t2 * -0x1.6c16c16c16c17p-10) + t4 * 0x1.a01a01a01a01ap-16) - t.hi * t.lo);
+
+  const Dd pq[3] = {e.sin, e.cos, {-e.sin.hi, -e.sin.lo}};
+  const Dd p = pq[odd];
+  const Dd q = pq[odd + 1];
+  // Error: P.hi cm1 errs by 2^-53 (cm1) + 2^-53 (P.lo dropped) + 2^-53
+  // (product) of itself; Q.hi sm1 by 6 2^-53 + 2 2^-53; their sum by 2^-53;
+  // the low sums below by 3 2^-53 (|small| + 2^-51 |h|); Q t by 2^-102 |Q t|,
+  // the table by 2^-106. |P| <= 2 |result| and |Q t| <= 1.2 |result| (for
+  // j >= 1, r >= 2^-8; for j = 0, P = 0 or the result is near 1). In all at
+  // most 2^-49 (|P.hi cm1| + |Q.hi sm1|) + 2^-100 |h|.
+  const double u1 = p.hi * cm1;
+  const double u2 = q.hi * sm1;
+  if constexpr (kExactQt) {
+    const Dd qt = mul(q, t);
+    const Dd s = twoSum(p.hi, qt.hi);
+    const Dd v = fastTwoSum(s.hi, s.lo + ((p.lo + qt.lo) + (u1 + u2)));
+    return {v, 0x1p-49 * (abs(u1) + abs(u2)) + 0x1p-100 * abs(v.hi)};
+  } else {
+    // Q t = RN(Q.hi t.hi) + Q.hi t.lo + Q.lo t.hi + (Q.lo t.lo, below
+    // 2^-106 |Q t|) and the rounding error of the head: the cross terms err
+    // as mul's do, within its 2^-102 |Q t|; the head adds at most
+    // 2^-53 |qt|, counted twice over.
+    const double qt = q.hi * t.hi;
+    const Dd s = twoSum(p.hi, qt);
+    const Dd v = fastTwoSum(s.hi, s.lo + ((p.lo + (q.hi * t.lo + q.lo * t.hi)) + (u1 + u2)));
+    return {v, 0x1p-49 * (abs(u1) + abs(u2)) + 0x1p-52 * abs(qt) + 0x1p-100 * abs(v.hi)};
+  }
+}
+
+constexpr double kPiOver4 = 0x1.921fb54442d18p-1;  // RN(pi/4) < pi/4
+
+// sin |x| for |x| >= 2^-26 with the quadrant moved by `extra`, since
+// cos x = sin(|x| + pi/2); `negative` flips the sign of the result.
+double sinShifted(double ax, int extra, std::uint64_t negative, double x, double (*exact)(double)) {
+  Reduced red{0, {ax, 0.0}, 0.0, 0.0};
+  if (ax > kPiOver4) red = reduceQuadrant(ax);
+  const int q = (red.quadrant + extra) & 3;
+  // quadrant q: sin r, cos r, -sin r, -cos r. For r < 0 the kernel takes
+  // |r|: sin is odd, cos even.
+  const std::uint64_t r_negative = bitsOf(red.r.hi) >> 63;
+  const double r_sign = signOf(r_negative);
+  const int odd = q & 1;
+  const Dd r{red.r.hi * r_sign, red.r.lo * r_sign};
+  const double sign =
+      signOf(negative ^ static_cast<std::uint64_t>(q >> 1) ^ (r_negative & static_cast<std::uint64_t>(1 - odd)));
+  // An error dr of r moves sin r by at most |dr| and cos r by at most
+  // |r dr|: with |dr| <= rel |r| + abs and |r| <= 1.12 |sin r|, |r| <= 1.12
+  // cos r, that is within 1.5 rel |result| + abs.
+  const auto decides = [&](Approx a, double& out) {
+    a.err += red.err_rel * 1.5 * abs(a.v.hi) + red.err_abs;
+    return roundsTo(a.v.hi * sign, a.v.lo * sign, a.err, out);
+  };
+  double out;
+  if (decides(kernel<false>(r, odd), out)) return out;
+  return decides(kernel<true>(r, odd), out) ? out : exact(x);
+}
+
+}  // namespace
+
+double sin(double x) {
+  const double ax = abs(x);
+  // NaN stays NaN; sin(+-inf) is an invalid operation.
+  if (!(ax <= 0x1.fffffffffffffp+1023)) return x - x;
+  // |sin x - x| < |x|^3/6 < 2^-54 |x| below 2^-26: RN(sin x) = x, signed zero
+  // and subnormals included.
+  if (ax < 0x1p-26) return x;
+  return sinShifted(ax, 0, bitsOf(x) >> 63, x, mpfrSin);
+}
+
+double cos(double x) {
+  const double ax = abs(x);
+  if (!(ax <= 0x1.fffffffffffffp+1023)) return x - x;
+  // 1 - cos x <= x^2/2 <= 2^-55 up to 2^-27, below the tie 1 - 2^-54.
+  if (ax <= 0x1p-27) return 1.0;
+  return sinShifted(ax, 1, 0, x, mpfrCos);
+}
+
+}  // namespace quor::portable

@@ -1,0 +1,45 @@
+// Constant tables of the correctly rounded functions, generated with MPFR by
+// tables/generate_tables.cpp. Each double-double entry {hi, lo} is the exact
+// value v rounded twice, hi = RN(v), lo = RN(v - hi): |v - hi - lo| <= 2^-106 |v|.
+#pragma once
+
+#include <cstdint>
+
+#include "double_double.hpp"
+
+namespace quor::portable {
+
+inline constexpr Dd kPiOver2{0x1.921fb54442d18p+0, 0x1.1a62633145c07p-54};
+inline constexpr Dd kPi{0x1.921fb54442d18p+1, 0x1.1a62633145c07p-53};
+/// ln 2 = head + tail + O(2^-102); the head has 42 significant bits, so
+/// E * head is exact for every binary64 exponent |E| <= 1075.
+inline constexpr Dd kLn2{0x1.62e42fefa38p-1, 0x1.ef35793c7673p-45};
+/// ln 2 / 128 = head + tail + O(2^-98); the head has 35 significant bits, so
+/// k * head is exact for |k| < 2^18.
+inline constexpr Dd kLn2Over128{0x1.62e42fefcp-8, -0x1.c610ca86c3899p-44};
+inline constexpr double kInvLn2Times128 = 0x1.71547652b82fep+7;
+
+extern const std::uint64_t kTwoOverPiBits[20];
+
+struct SinCosEntry {
+  Dd sin;
+  Dd cos;
+};
+extern const SinCosEntry kSinCos[103];
+
+struct AsinEntry {
+  Dd a0;
+  Dd c1;
+  double c[10];  // c2 .. c11
+};
+extern const AsinEntry kAsin[65];
+
+struct LogEntry {
+  double r;
+  Dd minus_log_r;
+};
+extern const LogEntry kLogFirst[128];
+extern const Dd kLogSecond[257];
+extern const Dd kExp2Fraction[128];
+
+}  // namespace quor::portable

@@ -1,0 +1,236 @@
+// Prints the constant tables of the correctly rounded functions as C++ source,
+// every value computed with MPFR at 1600 bits and written as exact hexadecimal
+// literals. Not part of the build: run it by hand when a table changes,
+//   g++ -std=c++20 generate_tables.cpp -lmpfr -lgmp -o gen
+//   for t in trig asin log_exp; do ./gen $t > ../${t}_tables.cpp; done
+//   clang-format -i ../*_tables.cpp
+//   ./gen constants    (the values written into tables.hpp)
+#include <mpfr.h>  // 64-bit unsigned long (LP64) assumed for the 2/pi words
+
+#include <cassert>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+namespace {
+
+constexpr mpfr_prec_t kPrec = 1600;  // enough for 1280 bits of 2/pi
+
+struct Big {
+  mpfr_t v;
+  Big() { mpfr_init2(v, kPrec); }
+  ~Big() { mpfr_clear(v); }
+};
+
+// hi = RN(v), lo = RN(v - hi): |v - hi - lo| <= 2^-106 |v|.
+void printDd(const char* indent, mpfr_t v, const char* comment) {
+  Big rest;
+  const double hi = mpfr_get_d(v, MPFR_RNDN);
+  mpfr_sub_d(rest.v, v, hi, MPFR_RNDN);
+  const double lo = mpfr_get_d(rest.v, MPFR_RNDN);
+  std::printf("%s{%a, %a},%s\n", indent, hi, lo, comment);
+}
+
+double splitHead(mpfr_t v, int bits) {
+  Big head;
+  mpfr_set_prec(head.v, bits);
+  mpfr_set(head.v, v, MPFR_RNDN);
+  return mpfr_get_d(head.v, MPFR_RNDN);
+}
+
+void twoOverPiWords() {
+  Big t;
+  mpfr_const_pi(t.v, MPFR_RNDN);
+  mpfr_ui_div(t.v, 2, t.v, MPFR_RNDN);
+  std::printf("// Bits 1..1280 of the fraction of 2/pi, most significant first.\n");
+  std::printf("const std::uint64_t kTwoOverPiBits[20] = {\n");
+  for (int w = 0; w < 20; ++w) {
+    mpfr_mul_2ui(t.v, t.v, 64, MPFR_RNDN);
+    Big fl;
+    mpfr_floor(fl.v, t.v);
+    const std::uint64_t word = mpfr_get_ui(fl.v, MPFR_RNDZ);
+    mpfr_sub(t.v, t.v, fl.v, MPFR_RNDN);
+    std::printf("    0x%016llxull,\n", static_cast<unsigned long long>(word));
+  }
+  std::printf("};\n\n");
+}
+
+void sinCosTable() {
+  std::printf("// sin(j/128) and cos(j/128) as double-doubles, j = 0..102.\n");
+  std::printf("const SinCosEntry kSinCos[103] = {\n");
+  for (int j = 0; j <= 102; ++j) {
+    Big a, s, c;
+    mpfr_set_si(a.v, j, MPFR_RNDN);
+    mpfr_div_2ui(a.v, a.v, 7, MPFR_RNDN);
+    mpfr_sin_cos(s.v, c.v, a.v, MPFR_RNDN);
+    std::printf("    {");
+    printDd("", s.v, "");
+    std::printf("     ");
+    printDd("", c.v, "},");
+  }
+  std::printf("};\n\n");
+}
+
+// asin(x0 + h) = a0 + sum_{n>=1} c_n h^n with c_n = g_{n-1}/n, g the Taylor
+// coefficients of (1 - x^2)^(-1/2) at x0:
+//   (1 - x0^2)(n + 1) g_{n+1} = (2n + 1) x0 g_n + n g_{n-1}.
+void asinTable() {
+  constexpr int kTerms = 16;
+  std::printf("// asin(x0 + h) around x0 = j/128, j = 0..64: a0 and c1 as double-doubles,\n");
+  std::printf("// c2..c11 as doubles.\n");
+  std::printf("const AsinEntry kAsin[65] = {\n");
+  double worst_tail = 0;
+  for (int j = 0; j <= 64; ++j) {
+    Big x0, a, g[kTerms + 1], tmp, a0;
+    mpfr_set_si(x0.v, j, MPFR_RNDN);
+    mpfr_div_2ui(x0.v, x0.v, 7, MPFR_RNDN);
+    mpfr_sqr(a.v, x0.v, MPFR_RNDN);
+    mpfr_ui_sub(a.v, 1, a.v, MPFR_RNDN);
+    mpfr_rec_sqrt(g[0].v, a.v, MPFR_RNDN);
+    for (int n = 0; n < kTerms; ++n) {
+      // g[n+1] = ((2n+1) x0 g[n] + n g[n-1]) / (a (n+1))
+      mpfr_mul(tmp.v, x0.v, g[n].v, MPFR_RNDN);
+      mpfr_mul_ui(tmp.v, tmp.v, 2 * n + 1, MPFR_RNDN);
+      if (n > 0) {
+        Big t2;
+        mpfr_mul_ui(t2.v, g[n - 1].v, n, MPFR_RNDN);
+        mpfr_add(tmp.v, tmp.v, t2.v, MPFR_RNDN);
+      }
+      mpfr_div(tmp.v, tmp.v, a.v, MPFR_RNDN);
+      mpfr_div_ui(g[n + 1].v, tmp.v, n + 1, MPFR_RNDN);
+    }
+    mpfr_asin(a0.v, x0.v, MPFR_RNDN);
+    std::printf("    {");
+    printDd("", a0.v, "");
+    std::printf("     ");
+    printDd("", g[0].v, "");
+    std::printf("     {");
+    for (int n = 2; n <= 11; ++n) {
+      mpfr_div_ui(tmp.v, g[n - 1].v, n, MPFR_RNDN);
+      std::printf("%a%s", mpfr_get_d(tmp.v, MPFR_RNDN), n < 11 ? ", " : "}},\n");
+    }
+    // Terms 12.. with |h| <= 2^-8, relative to asin(x0 - 2^-8) (or h itself at j = 0).
+    double tail = 0;
+    for (int n = 12; n <= kTerms; ++n)
+      tail += std::fabs(mpfr_get_d(g[n - 1].v, MPFR_RNDN) / n) * std::ldexp(1.0, -8 * n);
+    const double floor_value = j == 0 ? std::ldexp(1.0, -8) : std::asin(j / 128.0 - 1.0 / 256);
+    const double rel = j == 0 ? tail / std::ldexp(1.0, -8) : tail / floor_value;
+    if (rel > worst_tail) worst_tail = rel;
+  }
+  std::printf("};\n// Largest truncation after c11, relative: 2^%.1f\n\n", std::log2(worst_tail));
+}
+
+// Logarithm, first step: m in [1, 2) by its top 7 fraction bits i; r = k/256
+// near 1/(1 + (i + 1/2)/128), r = 1 for i = 0 and r = 1/2 for i = 127 so that
+// numbers next to 1 reduce exactly. |m r - 1| < 2^-7 is checked here.
+void logTables() {
+  std::printf("// log, first step: r = k/256 and -log(r) as a double-double, i = 0..127.\n");
+  std::printf("const LogEntry kLogFirst[128] = {\n");
+  for (int i = 0; i < 128; ++i) {
+    double r = std::nearbyint(256.0 / (1.0 + (i + 0.5) / 128)) / 256;
+    if (i == 0) r = 1.0;
+    if (i == 127) r = 0.5;
+    const double lo_m = 1.0 + i / 128.0, hi_m = 1.0 + (i + 1) / 128.0;
+    // m < hi_m strictly, so the upper end may touch 2^-7.
+    assert(std::fabs(lo_m * r - 1) < 1.0 / 128 && std::fabs(hi_m * r - 1) <= 1.0 / 128);
+    Big v;
+    mpfr_set_d(v.v, r, MPFR_RNDN);
+    mpfr_log(v.v, v.v, MPFR_RNDN);
+    mpfr_neg(v.v, v.v, MPFR_RNDN);
+    std::printf("    {%a, ", r);
+    if (i == 127) {
+      // -log(1/2) = ln 2 in exactly the split that E ln 2 uses, so that
+      // -ln 2 + ln 2 cancels to 0 for numbers just below 1.
+      mpfr_const_log2(v.v, MPFR_RNDN);
+      const double head = splitHead(v.v, 42);
+      mpfr_sub_d(v.v, v.v, head, MPFR_RNDN);
+      std::printf("{%a, %a}},\n", head, mpfr_get_d(v.v, MPFR_RNDN));
+      continue;
+    }
+    printDd("", v.v, "},");
+  }
+  std::printf("};\n\n");
+  std::printf("// log, second step: -log(1 - j 2^-14) as a double-double, j = -128..128.\n");
+  std::printf("const Dd kLogSecond[257] = {\n");
+  for (int j = -128; j <= 128; ++j) {
+    Big v;
+    mpfr_set_d(v.v, 1.0 - j * std::ldexp(1.0, -14), MPFR_RNDN);
+    mpfr_log(v.v, v.v, MPFR_RNDN);
+    mpfr_neg(v.v, v.v, MPFR_RNDN);
+    printDd("    ", v.v, "");
+  }
+  std::printf("};\n\n");
+  std::printf("// 2^(i/128) as a double-double, i = 0..127.\n");
+  std::printf("const Dd kExp2Fraction[128] = {\n");
+  for (int i = 0; i < 128; ++i) {
+    Big v;
+    mpfr_set_d(v.v, i / 128.0, MPFR_RNDN);
+    mpfr_exp2(v.v, v.v, MPFR_RNDN);
+    printDd("    ", v.v, "");
+  }
+  std::printf("};\n\n");
+}
+
+// A constant split into a head of `bits` significant bits and the rest.
+void printSplit(const char* name, mpfr_t v, int bits) {
+  Big head, rest;
+  mpfr_set_prec(head.v, bits);
+  mpfr_set(head.v, v, MPFR_RNDN);
+  mpfr_sub(rest.v, v, head.v, MPFR_RNDN);
+  const double lo = mpfr_get_d(rest.v, MPFR_RNDN);
+  mpfr_sub_d(rest.v, rest.v, lo, MPFR_RNDN);
+  std::printf("// %s = head (%d bits) + tail + O(2^%ld)\n", name, bits, mpfr_get_exp(rest.v));
+  std::printf("//   {%a, %a}\n", mpfr_get_d(head.v, MPFR_RNDN), lo);
+}
+
+void constants() {
+  Big v;
+  mpfr_const_pi(v.v, MPFR_RNDN);
+  mpfr_div_2ui(v.v, v.v, 1, MPFR_RNDN);
+  printDd("// pi/2 ", v.v, "");
+  mpfr_mul_2ui(v.v, v.v, 1, MPFR_RNDN);
+  printDd("// pi ", v.v, "");
+  mpfr_const_log2(v.v, MPFR_RNDN);
+  printSplit("ln 2", v.v, 42);
+  mpfr_div_2ui(v.v, v.v, 7, MPFR_RNDN);
+  printSplit("ln 2 / 128", v.v, 35);
+  mpfr_const_log2(v.v, MPFR_RNDN);
+  mpfr_ui_div(v.v, 128, v.v, MPFR_RNDN);
+  std::printf("// 128/ln 2 ~ %a\n", mpfr_get_d(v.v, MPFR_RNDN));
+  mpfr_const_pi(v.v, MPFR_RNDN);
+  mpfr_ui_div(v.v, 2, v.v, MPFR_RNDN);
+  std::printf("// 2/pi ~ %a\n", mpfr_get_d(v.v, MPFR_RNDN));
+  // pi/2 in three pieces of 33, 33 and 53 bits, for Cody-Waite reduction.
+  mpfr_const_pi(v.v, MPFR_RNDN);
+  mpfr_div_2ui(v.v, v.v, 1, MPFR_RNDN);
+  const double p1 = splitHead(v.v, 33);
+  mpfr_sub_d(v.v, v.v, p1, MPFR_RNDN);
+  const double p2 = splitHead(v.v, 33);
+  mpfr_sub_d(v.v, v.v, p2, MPFR_RNDN);
+  const double p3 = mpfr_get_d(v.v, MPFR_RNDN);
+  mpfr_sub_d(v.v, v.v, p3, MPFR_RNDN);
+  std::printf("// pi/2 = %a + %a + %a + O(2^%ld)\n\n", p1, p2, p3, mpfr_get_exp(v.v));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string_view which = argc > 1 ? argv[1] : "";
+  std::printf("// Generated by tables/generate_tables.cpp %s: do not edit.\n", argc > 1 ? argv[1] : "");
+  std::printf("#include \"tables.hpp\"\n\nnamespace quor::portable {\n\n");
+  if (which == "constants") {
+    constants();
+  } else if (which == "trig") {
+    twoOverPiWords();
+    sinCosTable();
+  } else if (which == "asin") {
+    asinTable();
+  } else if (which == "log_exp") {
+    logTables();
+  } else {
+    std::fprintf(stderr, "usage: generate_tables constants|trig|asin|log_exp\n");
+    return 2;
+  }
+  std::printf("}  // namespace quor::portable\n");
+}
