@@ -15,7 +15,7 @@ namespace quor::detail {
 // inlining, and Clang's -ffp-contract=fast disregards them. An empty asm that
 // takes the product in a register and hands it back hides where the value
 // came from, so nothing can be fused; it emits no instruction. Products taken
-// four at a time pass the barrier as one SIMD value, so that vector code
+// two or four at a time pass the barrier as one SIMD value, so that vector code
 // stays vector code. x86 without FMA has no fused instruction to fear and
 // gets no barrier at all.
 #if (defined(__x86_64__) || defined(__i386__)) && !defined(__FMA__) && !defined(__FMA4__)
@@ -46,6 +46,22 @@ namespace quor::detail {
 /// Only ever a local: passed by value, it would change the calling
 /// convention with the target's vector width.
 typedef double Lanes4 __attribute__((vector_size(32)));
+
+/// Two doubles as one SIMD value: one register on every vector target.
+typedef double Lanes2 __attribute__((vector_size(16)));
+
+/// Keeps the two products in p rounded on their own, as prod does for one.
+[[gnu::always_inline]] inline void keepRounded([[maybe_unused]] Lanes2& p) {
+#if QUOR_DETAIL_PRODUCT_BARRIER
+#if defined(__x86_64__) || defined(__i386__)
+  __asm__("" : "+x"(p));
+#elif defined(__aarch64__) || defined(__ARM_NEON)
+  __asm__("" : "+w"(p));
+#else
+  __asm__("" : "+m"(p));
+#endif
+#endif
+}
 
 /// Keeps the four products in p rounded on their own, as prod does for one.
 [[gnu::always_inline]] inline void keepRounded([[maybe_unused]] Lanes4& p) {

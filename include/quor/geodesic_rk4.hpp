@@ -25,18 +25,31 @@ namespace quor {
 template <class F>
 concept GeodesicRhsCallable = std::is_invocable_r_v<GeodesicState, F&, double, GeodesicState>;
 
-/// One step of size h from y at time t. f is called four times, in order, at
-/// t, t + 0.5·h (twice) and t + h.
+namespace detail {
+
+/// The step of rk4Step with 0.5·h and h / 6 formed by the caller, so that a
+/// driver taking many steps of one size forms them once. Always inlined: the
+/// states then stay in registers between steps instead of passing through
+/// memory at every call.
 template <GeodesicRhsCallable F>
-GeodesicState rk4Step(F f, double t, const GeodesicState& y, double h) {
-  const double half_h = 0.5 * h;
+[[gnu::always_inline]] inline GeodesicState rk4StepSized(F& f, double t, const GeodesicState& y, double h,
+                                                         double half_h, double sixth_h) {
   const GeodesicState k1 = f(t, y);
   const GeodesicState k2 = f(t + half_h, addState(y, scaleState(k1, half_h)));
   const GeodesicState k3 = f(t + half_h, addState(y, scaleState(k2, half_h)));
   const GeodesicState k4 = f(t + h, addState(y, scaleState(k3, h)));
-  // (k1 + 2·k2) + (2·k3 + k4), then one division h / 6.
+  // (k1 + 2·k2) + (2·k3 + k4), then times h / 6.
   const GeodesicState combined = addState(addState(k1, scaleState(k2, 2.0)), addState(scaleState(k3, 2.0), k4));
-  return addState(y, scaleState(combined, h / 6.0));
+  return addState(y, scaleState(combined, sixth_h));
+}
+
+}  // namespace detail
+
+/// One step of size h from y at time t. f is called four times, in order, at
+/// t, t + 0.5·h (twice) and t + h.
+template <GeodesicRhsCallable F>
+GeodesicState rk4Step(F f, double t, const GeodesicState& y, double h) {
+  return detail::rk4StepSized(f, t, y, h, 0.5 * h, h / 6.0);
 }
 
 /// rk4Step for a plain function pointer: the same steps, the same bits.
@@ -64,12 +77,14 @@ Result<std::span<GeodesicState>> rk4Integrate(F f, double t0, double t1, const G
   if (n_steps == 0) return trajectory;
 
   const double h = (t1 - t0) / static_cast<double>(n_steps);
+  const double half_h = 0.5 * h;
+  const double sixth_h = h / 6.0;
   // Time advances by repeated addition, as a caller stepping by hand would.
   // The running state stays in registers; each one is also stored.
   double t = t0;
   GeodesicState y = y0;
   for (std::size_t i = 1; i <= n_steps; ++i) {
-    y = rk4Step(f, t, y, h);
+    y = detail::rk4StepSized(f, t, y, h, half_h, sixth_h);
     trajectory[checkIndex(i, trajectory.size())] = y;
     t = t + h;
   }

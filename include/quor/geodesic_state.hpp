@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 
 #include "quor/exact_product.hpp"
 #include "quor/export.hpp"
@@ -56,11 +57,18 @@ using GeodesicRhs = GeodesicState (*)(double t, GeodesicState);
 /// q' = v, v' = −|v|²·q: the great circles of the unit sphere, exact for
 /// |q| = 1 and q·v = 0 and not rescaled otherwise. t is ignored.
 inline GeodesicState freeGeodesicRhs(double, GeodesicState state) {
-  using detail::prod;
-  const auto& v = state.v;
-  const double k = -(((prod(v[0], v[0]) + prod(v[1], v[1])) + prod(v[2], v[2])) + prod(v[3], v[3]));
+  // The squares two at a time, summed one by one in the fixed order.
+  detail::Lanes2 low;
+  detail::Lanes2 high;
+  std::memcpy(&low, &state.v[0], sizeof low);
+  std::memcpy(&high, &state.v[2], sizeof high);
+  low = low * low;
+  high = high * high;
+  detail::keepRounded(low);
+  detail::keepRounded(high);
+  const double k = -(((low[0] + low[1]) + high[0]) + high[1]);
   GeodesicState r;  // every element is written below
-  r.q = v;
+  r.q = state.v;
   detail::scaleFour(r.v.data(), state.q.data(), k);
   return r;
 }
