@@ -3,7 +3,7 @@
 # it is missing. Safe to run again: it installs nothing that is already there.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config doxygen libgtest-dev libgmock-dev libbenchmark-dev clang clang-format libclang-rt-14-dev
+packages=(cmake ninja-build g++ pkg-config doxygen python3 libgtest-dev libgmock-dev libbenchmark-dev clang clang-format libclang-rt-14-dev
   libiberty-dev libeigen3-dev libglm-dev libboost-dev libomp-14-dev libcairo2-dev libfontconfig-dev libmpfr-dev)
 missing=()
 for p in "${packages[@]}"; do
