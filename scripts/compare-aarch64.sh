@@ -17,7 +17,7 @@ aarch64-linux-gnu-g++ "${flags[@]}" src/*.cpp src/portable_math/*.cpp tests/dete
 aarch64-linux-gnu-g++ "${flags[@]}" src/portable_math/*.cpp tests/portable_math/{check_main,inputs,reference}.cpp \
   -lmpfr -lgmp -o "$out/portable_math_check"
 
-qemu-aarch64 "$out/portable_math_check" --count "$count" --hard tests/portable_math/special_cases.txt \
+qemu-aarch64 "$out/portable_math_check" --count "$count" --hard tests/portable_math/edge_cases.txt \
   --hard tests/portable_math/near_ties.txt
 if diff <("$native" "$count") <(qemu-aarch64 "$out/quor_operation_digest" "$count"); then
   echo "same bits in every operation on x86-64 and aarch64 ($count inputs each)"
