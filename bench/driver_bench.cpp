@@ -1,12 +1,18 @@
 // The client's costs, each beside its baseline in the same run:
-// - per case: quor_driver -j1 --repeat 100 over quor_test's 50 cases (start-up
-//   amortised over 5000 runs) against one run_test round trip made directly
+// - per case: quor_driver -j1 --repeat 400 over quor_test's 50 cases (start-up
+//   amortised over 20000 runs) against one run_test round trip made directly
 //   over the protocol to quor_test, cycling through the same cases; and the
 //   start-up alone, to tell the two parts of the first apart;
 // - parallelism: 64 cases of 20 ms CPU each on one server and on two.
 // Goals: per case within 1.5x the round trip; -j2 within 0.6x of -j1.
+//
+// The per-case pair runs with the benchmark and its children held to one
+// CPU. Free to move, a client and its server land now on one CPU, now on two,
+// and on a virtual machine a wake-up across CPUs costs 10-40 us against 3 us
+// on one: which placement a run gets swamps what the client itself costs.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,10 +46,30 @@ int runQuietly(std::vector<std::string> args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+/// Holds this process, and the children it starts meanwhile, to the CPU it
+/// runs on.
+class OnOneCpu {
+ public:
+  OnOneCpu() {
+    ::sched_getaffinity(0, sizeof before_, &before_);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(::sched_getcpu(), &one);
+    ::sched_setaffinity(0, sizeof one, &one);
+  }
+  ~OnOneCpu() { ::sched_setaffinity(0, sizeof before_, &before_); }
+  OnOneCpu(const OnOneCpu&) = delete;
+  OnOneCpu& operator=(const OnOneCpu&) = delete;
+
+ private:
+  cpu_set_t before_;
+};
+
 constexpr std::uint32_t quor_test_cases = 50;
-constexpr std::uint32_t repeat = 100;
+constexpr std::uint32_t repeat = 400;
 
 void BM_RunTestRoundTrip(benchmark::State& state) {
+  const OnOneCpu pinned;
   std::signal(SIGPIPE, SIG_IGN);
   int in[2], out[2];
   if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) std::abort();
@@ -87,6 +113,7 @@ void BM_RunTestRoundTrip(benchmark::State& state) {
 }
 
 void BM_DriverPerCase(benchmark::State& state) {
+  const OnOneCpu pinned;
   for (auto _ : state) {
     if (runQuietly({QUOR_BENCH_DRIVER, "-j1", "--repeat", std::to_string(repeat), "--", QUOR_BENCH_QUOR_TEST}) != 0) {
       state.SkipWithError("the driver run failed");
@@ -97,9 +124,10 @@ void BM_DriverPerCase(benchmark::State& state) {
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// What BM_DriverPerCase spreads over its 5000 runs: starting the client and
+// What BM_DriverPerCase spreads over its 20000 runs: starting the client and
 // a server, the handshake and the metadata, one case, the exit.
 void BM_DriverStartUp(benchmark::State& state) {
+  const OnOneCpu pinned;
   for (auto _ : state) {
     if (runQuietly({QUOR_BENCH_DRIVER, "-j1", "--filter", "Damping force", "--", QUOR_BENCH_QUOR_TEST}) != 0) {
       state.SkipWithError("the driver run failed");

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # One command for the client's speed goals: builds the benchmark preset, runs
 # driver_bench with repetitions and prints the median ratios.
-#   per case:    quor_driver -j1 --repeat 100 over quor_test / one run_test round trip   (goal <= 1.5)
+#   per case:    quor_driver -j1 --repeat 400 over quor_test / one run_test round trip   (goal <= 1.5)
 #   parallelism: 64 cases of 20 ms CPU, -j2 / -j1                                         (goal <= 0.6)
 # Usage: bench/driver_speed.sh [repetitions]   (default 9)
 set -euo pipefail
@@ -30,7 +30,7 @@ start = med("BM_DriverStartUp/real_time")
 j1 = med("BM_DriverCpuFixture/1/iterations:3/real_time")
 j2 = med("BM_DriverCpuFixture/2/iterations:3/real_time")
 print(f"per case: driver {driver * 1e6:.2f} us, direct round trip {direct * 1e6:.2f} us, ratio {driver / direct:.2f} (goal <= 1.5)")
-net = (driver * 5000 - start) / 4999
+net = (driver * 20000 - start) / 19999
 print(f"          start-up {start * 1e3:.2f} ms; net of it {net * 1e6:.2f} us per case, ratio {net / direct:.2f}")
 print(f"parallel: -j1 {j1:.3f} s, -j2 {j2:.3f} s, ratio {j2 / j1:.2f} (goal <= 0.6)")
 PY

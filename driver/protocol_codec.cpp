@@ -54,10 +54,9 @@ std::string shown(std::span<const std::uint8_t> bytes) {
 }  // namespace
 
 std::array<std::uint8_t, 12> runTestRequest(std::uint32_t index) {
-  Bytes bytes = request(runner::DriverTag::run_test, 4);
-  putLe32(bytes, index);
+  const std::uint32_t words[3] = {static_cast<std::uint32_t>(runner::DriverTag::run_test), 4, index};
   std::array<std::uint8_t, 12> out{};
-  std::copy(bytes.begin(), bytes.end(), out.begin());
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<std::uint8_t>(words[i / 4] >> (i % 4 * 8));
   return out;
 }
 

@@ -34,6 +34,10 @@ constexpr std::size_t read_budget = std::size_t{1} << 20;
 /// The longest the loop sleeps without telling the reporters.
 constexpr int quiet_period_ms = 100;
 
+/// At most this many turns in a row look for answers without waiting in
+/// ppoll, the only place where SIGINT and SIGTERM are let in.
+constexpr unsigned max_turns_without_ppoll = 32;
+
 /// How long a server that closed its output may take to end by itself.
 constexpr std::chrono::milliseconds ending_grace{200};
 
@@ -55,6 +59,8 @@ struct Server {
   /// This turn's poll proved the standard-error pipe holds nothing more
   /// that was written before the answer now in `out` (see turn()).
   bool err_settled = false;
+  /// A request went out since the output was last read.
+  bool asked = false;
 };
 
 }  // namespace
@@ -78,6 +84,7 @@ struct Session::State {
   // Reused by every turn of the loop.
   std::vector<pollfd> fds;
   std::vector<std::pair<Server*, bool>> owners;  // the server, and whether it is its output
+  unsigned turns_without_ppoll = 0;
 
   std::vector<std::string> argv() const {
     std::vector<std::string> a = options.command;
@@ -296,10 +303,29 @@ struct Session::State {
     // A server that cannot take the request has gone or stopped reading:
     // its closed output or the deadline tells which.
     s.proc->write(runTestRequest(s.item->index));
+    s.asked = true;
+  }
+
+  /// A short case is often answered by the time the request's write returns
+  /// (the server runs on this CPU as soon as it is woken): one read then
+  /// takes the answer, and the turn needs no ppoll. Answers whether it did.
+  bool takeReadyAnswers() {
+    if (++turns_without_ppoll > max_turns_without_ppoll) return false;
+    bool answered = false;
+    for (Server& s : servers) {
+      if (!s.asked || !s.proc) continue;
+      s.asked = false;
+      s.err_settled = false;
+      readOut(s);
+      answered = answered || !s.out.empty();
+    }
+    return answered;
   }
 
   /// One turn: wait for a pipe or a deadline, read, then move every server on.
   void turn() {
+    if (takeReadyAnswers()) return moveOn();
+    turns_without_ppoll = 0;
     fds.clear();
     owners.clear();
     Clock::time_point wake = Clock::time_point::max();
@@ -338,7 +364,10 @@ struct Session::State {
     // answer's first), whatever that case wrote was in the standard-error
     // pipe when poll looked at it: reading it empty here settles it, and the
     // answer needs no further read of that pipe.
-    for (Server& s : servers) s.err_settled = false;
+    for (Server& s : servers) {
+      s.err_settled = false;
+      s.asked = false;
+    }
     for (std::size_t i = 0; ready > 0 && i < fds.size(); ++i) {
       auto [s, is_out] = owners[i];
       if (is_out) {
@@ -349,6 +378,11 @@ struct Session::State {
         s->err_settled = readErr(*s, read_budget) && s->err_settled;
       }
     }
+    moveOn();
+  }
+
+  /// Moves every server on from what has been read.
+  void moveOn() {
     const auto now = Clock::now();
     for (Server& s : servers) {
       if (!error.empty()) return;
