@@ -177,8 +177,7 @@ void TerminalReport::runFinished(const RunEnd& end) {
   if (end.not_run > 0) counts += ", " + std::to_string(end.not_run) + " not run";
   out_ += "Ran " + std::to_string(finished_) + " of " + std::to_string(info_.planned) + " cases in ";
   appendDuration(out_, end.wall);
-  out_ += " with " + std::to_string(info_.jobs) +
-          (info_.jobs == 1 ? " server" : " servers") + ": " + counts + ".\n";
+  out_ += " with " + std::to_string(info_.jobs) + (info_.jobs == 1 ? " server" : " servers") + ": " + counts + ".\n";
   if (end.fail_fast_stop) out_ += "Stopped after the first bad result (--fail-fast).\n";
   if (end.interrupted_by != 0) out_ += "Interrupted by " + signalName(end.interrupted_by) + ".\n";
   if (!end.error.empty()) out_ += "error: " + end.error + "\n";
