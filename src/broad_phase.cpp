@@ -24,21 +24,22 @@ struct Entry {
   bool query;
 };
 
-// Least significant byte first, linear in the count. All eight bytes are
-// counted in one pass, and a byte that every key shares (the high byte of
-// each digit, when cells are small) moves nothing.
-void sortByKey(std::vector<Entry>& entries) {
+// By the bits of `cells` in the key, least significant byte first, linear in
+// the count. All eight bytes are counted in one pass, and a byte that every
+// key shares there (the position bits, and the high bits of each cell when
+// cells are few) moves nothing.
+void sortByCell(std::vector<Entry>& entries, std::uint64_t cells) {
   constexpr int BYTES = 8;
   std::array<std::array<std::size_t, 256>, BYTES> start{};
   for (const Entry& e : entries) {
-    for (int b = 0; b < BYTES; ++b) ++start[b][(e.key >> (8 * b)) & 0xff];
+    for (int b = 0; b < BYTES; ++b) ++start[b][((e.key & cells) >> (8 * b)) & 0xff];
   }
   std::vector<Entry> moved(entries.size());
   for (int b = 0; b < BYTES; ++b) {
     if (std::find(start[b].begin(), start[b].end(), entries.size()) != start[b].end()) continue;
     std::size_t sum = 0;
     for (std::size_t& s : start[b]) sum += std::exchange(s, sum);
-    for (const Entry& e : entries) moved[start[b][(e.key >> (8 * b)) & 0xff]++] = e;
+    for (const Entry& e : entries) moved[start[b][((e.key & cells) >> (8 * b)) & 0xff]++] = e;
     entries.swap(moved);
   }
 }
@@ -61,6 +62,14 @@ BroadPhase::BroadPhase(std::span<const QuorBody> bodies, double threshold)
   // and last cell.
   per_cell_ = 1.0 / std::max(cell, 2.0 / 65000.0);
   last_cell_ = std::floor(2.0 * per_cell_);
+  // As many position bits as leave room in a digit for the cells 0 to
+  // last_cell_ + 2 (one below the first and one above the last).
+  const auto cells = static_cast<std::uint64_t>(last_cell_) + 3;
+  while ((cells << (fine_bits_ + 1)) <= (std::uint64_t{1} << DIGIT_BITS)) ++fine_bits_;
+  const std::uint64_t every_digit = 0x0001000100010001;
+  one_cell_ = every_digit << fine_bits_;
+  fine_mask_ = every_digit * ((std::uint64_t{1} << fine_bits_) - 1);
+  fine_far_ = std::uint64_t{1} << (2 * fine_bits_);
 
   std::vector<Entry> entries;
   entries.reserve(2 * bodies.size());
@@ -72,13 +81,17 @@ BroadPhase::BroadPhase(std::span<const QuorBody> bodies, double threshold)
       wild_.push_back(body);
       continue;
     }
-    const HomVec4 u{p.x / n, p.y / n, p.z / n, p.w / n};
+    // The point's vector in the half w >= 0. Its antipode is needed only
+    // near w = 0: a pair within the threshold by way of -v has |u.w + v.w|,
+    // the difference in w, below the chord, which is below the cell's width.
+    const double sign = std::signbit(p.w) ? -1.0 : 1.0;
+    const HomVec4 u{sign * p.x / n, sign * p.y / n, sign * p.z / n, sign * p.w / n};
     entries.push_back({keyOf(u), body, true});
-    entries.push_back({keyOf({-u.x, -u.y, -u.z, -u.w}), body, false});
+    if (u.w <= cell) entries.push_back({keyOf({-u.x, -u.y, -u.z, -u.w}), body, false});
   }
   // Within a cell the order does not matter: the contacts are sorted at the
   // end.
-  sortByKey(entries);
+  sortByCell(entries, ~fine_mask_);
   // Laid out in key order, so that the sweep reads memory front to back.
   keys_.reserve(entries.size() + 1);
   owner_.reserve(entries.size());
@@ -91,13 +104,16 @@ BroadPhase::BroadPhase(std::span<const QuorBody> bodies, double threshold)
   keys_.push_back(~std::uint64_t{0});
 }
 
-// Four 16-bit digits (x highest), each the cell index plus one so that the
-// neighbours below cell 0 and above the last cell still have a digit.
+// Four 16-bit digits (x highest): the cell index plus one, so that the
+// neighbours below cell 0 and above the last cell still have a digit, and
+// below it the position within the cell. Scaling by 2^fine_bits_ is exact, so
+// the cell is the floor of `at` itself.
 std::uint64_t BroadPhase::keyOf(HomVec4 u) const {
+  const double fine = static_cast<double>(std::uint64_t{1} << fine_bits_);
   std::uint64_t key = 0;
   for (const double c : {u.x, u.y, u.z, u.w}) {
     const double at = std::clamp((c + 1.0) * per_cell_, 0.0, last_cell_);
-    key = (key << DIGIT_BITS) | (static_cast<std::uint64_t>(at) + 1);
+    key = (key << DIGIT_BITS) | (static_cast<std::uint64_t>(at * fine) + (std::uint64_t{1} << fine_bits_));
   }
   return key;
 }
@@ -112,7 +128,7 @@ std::array<std::uint64_t, BroadPhase::COLUMNS> BroadPhase::columnShifts() const 
   std::array<std::uint64_t, COLUMNS> shift{};
   std::size_t c = 0;
   for (int dx = -1; dx <= 1; ++dx) {
-    for (int dy = -1; dy <= 1; ++dy) shift[c++] = digit(dx, 3) + digit(dy, 2);
+    for (int dy = -1; dy <= 1; ++dy) shift[c++] = (digit(dx, 3) + digit(dy, 2)) << fine_bits_;
   }
   return shift;
 }

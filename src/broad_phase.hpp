@@ -16,16 +16,19 @@
 
 namespace quor {
 
-/// A grid over R^4 holding the unit vector of each position and its antipode,
-/// so that a pair of projective points within the threshold is a pair of grid
-/// entries in neighbouring cells (one step at most along each axis),
-/// whichever sign either was given. Cells are as wide as the chord of the
+/// A grid over R^4 holding the unit vector of each position in the half
+/// w >= 0, and the antipodes of those near w = 0, so that a pair of
+/// projective points within the threshold is a pair of grid entries in
+/// neighbouring cells (one step at most along each axis), whichever sign
+/// either was given. Cells are as wide as the chord of the
 /// threshold plus a margin far beyond the rounding of fsDistance (about 1e-7
-/// rad near distance 0, where arccos is steepest), and every pair of bodies in
-/// neighbouring cells is proposed. Positions whose distance is not
-/// bounded that way (zero, tiny, huge or not finite) are "wild" and proposed
-/// with every other body. A threshold the grid cannot help with (NaN, or
-/// cells wider than a quarter) proposes all pairs.
+/// rad near distance 0, where arccos is steepest). Each key also holds where
+/// in its cell the vector lies, in the digits' spare low bits, and a pair of
+/// entries in neighbouring cells is proposed unless those bits prove them
+/// more than a cell apart. Positions whose distance is not bounded that way
+/// (zero, tiny, huge or not finite) are "wild" and proposed with every other
+/// body. A threshold the grid cannot help with (NaN, or cells wider than a
+/// quarter) proposes all pairs.
 class BroadPhase {
  public:
   BroadPhase(std::span<const QuorBody> bodies, double threshold);
@@ -57,6 +60,7 @@ class BroadPhase {
 
   std::uint64_t keyOf(HomVec4 u) const;
   std::array<std::uint64_t, COLUMNS> columnShifts() const;
+  bool mayTouch(std::uint64_t a, std::uint64_t b) const;
   template <class Propose>
   void sweep(std::size_t begin, std::size_t end, Propose& propose) const;
   template <class Propose>
@@ -66,9 +70,16 @@ class BroadPhase {
   bool all_pairs_ = false;
   double per_cell_ = 0.0;  // 1 / the cell's width
   double last_cell_ = 0.0;
-  std::vector<std::uint64_t> keys_;   // the cells of +u and -u of every grid body, ascending, then ~0
+  // A digit is (cell + 1) << fine_bits_ | the position within the cell in
+  // 2^-fine_bits_ of its width. The one_ constants are a 1 in every digit's
+  // cell part, the fine_ ones every digit's position bits.
+  int fine_bits_ = 0;
+  std::uint64_t one_cell_ = 0;        // in each of the four digits
+  std::uint64_t fine_mask_ = 0;       // in each of the four digits
+  std::uint64_t fine_far_ = 0;        // 4^fine_bits_: see mayTouch
+  std::vector<std::uint64_t> keys_;   // the keys of every grid body's entries, by cell, then ~0
   std::vector<std::uint32_t> owner_;  // the body of each key
-  std::vector<Query> queries_;        // the cell of +u of every grid body, ascending
+  std::vector<Query> queries_;        // the key of every grid body's u, by cell
   std::vector<std::uint32_t> wild_;   // ascending
 };
 
@@ -93,32 +104,58 @@ void BroadPhase::proposeAllAfter(std::uint32_t i, Propose& propose) const {
 // neighbour cells cost nothing.
 template <class Propose>
 void BroadPhase::sweep(std::size_t begin, std::size_t end, Propose& propose) const {
-  // Unsigned wrap-around is exact here: every digit of a key is at least 1
-  // and at most 65002, so no digit leaves [0, 2^16) and none borrows.
-  constexpr std::uint64_t BELOW = (std::uint64_t{1} << DIGIT_BITS) + 1;  // (z - 1, w - 1)
+  // Unsigned wrap-around is exact here: the cell part of every digit is at
+  // least 1 and leaves room for one more cell above the last, so no digit
+  // leaves [0, 2^16) and none borrows.
+  const std::uint64_t below = one_cell_ & ((DIGIT_MASK << DIGIT_BITS) | DIGIT_MASK);  // (z - 1, w - 1)
   const std::array<std::uint64_t, COLUMNS> shift = columnShifts();
   const std::uint64_t* const keys = keys_.data();  // ends with the sentinel, above every key sought
   const std::uint32_t* const owner = owner_.data();
+  const auto lowest = [&](std::size_t q, std::size_t c) { return (queries_[q].key & ~fine_mask_) + shift[c] - below; };
   std::array<const std::uint64_t*, COLUMNS> cursor;
   for (std::size_t c = 0; c < COLUMNS; ++c) {
-    cursor[c] = std::lower_bound(keys, keys + keys_.size(), queries_[begin].key + shift[c] - BELOW);
+    cursor[c] = std::partition_point(keys, keys + keys_.size(),
+                                     [&](std::uint64_t k) { return (k & ~fine_mask_) < lowest(begin, c); });
   }
   for (std::size_t q = begin; q < end; ++q) {
     const std::uint32_t i = queries_[q].body;
-    const std::uint64_t w_below = (queries_[q].key & DIGIT_MASK) - 1;
+    const std::uint64_t key = queries_[q].key;
+    const std::uint64_t w_below = ((key & DIGIT_MASK) >> fine_bits_) - 1;
     for (std::size_t c = 0; c < COLUMNS; ++c) {
-      const std::uint64_t low = queries_[q].key + shift[c] - BELOW;
-      const std::uint64_t high = low + 2 * BELOW;
+      // The cells from (z - 1, w - 1) to (z + 1, w + 1) of the column; the
+      // keys are sorted by their cells alone.
+      const std::uint64_t low = lowest(q, c);
+      const std::uint64_t high = low + 2 * below;
       const std::uint64_t* k = cursor[c];
-      while (*k < low) ++k;
+      while ((*k & ~fine_mask_) < low) ++k;
       cursor[c] = k;
-      for (; *k <= high; ++k) {
-        // w within one cell: its digit minus (w - 1) is 0, 1 or 2, or wraps.
-        if ((*k & DIGIT_MASK) - w_below <= 2 && owner[k - keys] > i) propose(i, owner[k - keys]);
+      for (; (*k & ~fine_mask_) <= high; ++k) {
+        // w within one cell: its cell minus (w - 1) is 0, 1 or 2, or wraps.
+        if (((*k & DIGIT_MASK) >> fine_bits_) - w_below <= 2 && mayTouch(key, *k) && owner[k - keys] > i) {
+          propose(i, owner[k - keys]);
+        }
       }
     }
     for (auto w = std::upper_bound(wild_.begin(), wild_.end(), i); w != wild_.end(); ++w) propose(i, *w);
   }
+}
+
+// Along each axis the positions differ by at least (|digit a - digit b| - 2)
+// 2^-fine_bits_ cell widths: the floor to the position bits takes less than
+// one, the rounding of the vector and of its cell coordinate far less than
+// another. So when the squares of those bounds sum past 4^fine_bits_ the
+// chord between the two vectors exceeds the cell's width, which bounds the
+// chord of every pair within the threshold.
+inline bool BroadPhase::mayTouch(std::uint64_t a, std::uint64_t b) const {
+  std::uint64_t far = 0;
+  for (int place = 0; place < 4; ++place) {
+    const std::uint64_t da = (a >> (DIGIT_BITS * place)) & DIGIT_MASK;
+    const std::uint64_t db = (b >> (DIGIT_BITS * place)) & DIGIT_MASK;
+    const std::uint64_t apart = da > db ? da - db : db - da;
+    const std::uint64_t at_least = apart > 2 ? apart - 2 : 0;
+    far += at_least * at_least;
+  }
+  return far <= fine_far_;
 }
 
 }  // namespace quor

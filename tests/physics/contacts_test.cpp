@@ -42,6 +42,26 @@ std::vector<QuorBody> clusteredWorld() {
   return bodies;
 }
 
+// Clusters across w = 0, where the sign of w that a point is given flips
+// within a cluster: pairs there are close only by way of one point's
+// antipode. Some members lie on w = +0 and w = -0 exactly.
+std::vector<QuorBody> acrossWZeroWorld() {
+  std::mt19937_64 rng(17);
+  std::vector<QuorBody> bodies;
+  for (const double w : {0.0, 1e-3, -4e-3, 0.012}) {
+    HomVec4 centre = test::randomPoint(rng);
+    centre.w = 0.0;
+    centre = centre.normalize();
+    centre.w = w;
+    for (int k = 0; k < 100; ++k) {
+      HomVec4 p = test::near(rng, centre, 0.004);
+      if (k % 10 == 0) p.w = k % 20 == 0 ? 0.0 : -0.0;
+      bodies.push_back(at(p));
+    }
+  }
+  return bodies;
+}
+
 // Points with their exact antipodes, near-antipodes and copies, and the axes
 // (components of exactly ±1 and 0, at the edges of the grid).
 std::vector<QuorBody> antipodalWorld() {
@@ -81,6 +101,7 @@ struct World {
 const World worlds[] = {
     {"random", [] { return randomWorld(600, 3); }},
     {"clustered", clusteredWorld},
+    {"across w = 0", acrossWZeroWorld},
     {"antipodal", antipodalWorld},
     {"wild", wildWorld},
 };
