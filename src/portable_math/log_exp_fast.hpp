@@ -1,8 +1,7 @@
 // The halves of pow's first pass: log and exp with relative errors near
 // 2^-67, a few times cheaper than the double-double halves of log_exp.hpp.
-// Only the parts that must be exact are: the reductions, a 26-bit head of
-// each product that matters, and the Fast2Sums; every other rounding is
-// bounded. u = 2^-53 below; RN(a) errs by at most u |a|.
+// Exact are only the reductions, a 26-bit head of each product that matters
+// and the Fast2Sums; every other rounding is bounded. u = 2^-53 below; RN(a) errs by at most u |a|.
 #pragma once
 
 #include <cstdint>
@@ -47,8 +46,8 @@ inline Dd logFast(double x) {
   // with coefficients RN'd, |R| <= |z|^10/10 (1 + 2^-7) < 2^-75 |z|; the
   // coefficients' rounding costs |z|^3 u/3 (1 + 2^-7) < 2^-70.5 |z|.
   // z^2/2 = h + h_lo exactly: z_hi (26 bits) squared is exact, halving too,
-  // and z^2 - z_hi^2 = z_lo (z + z_hi), |z_lo| <= 2^-35, rounds thrice by u
-  // of at most 2^-34 |z|: 2^-85.4 |z|.
+  // and z^2 - z_hi^2 = z_lo (z + z_hi), |z_lo| <= 2^-35, rounds twice by u
+  // of at most 2^-35 |z|: 2^-87 |z|.
   const double z_hi = onGrid34(z);
   const double z_lo = z - z_hi;
   const double h = 0.5 * z_hi * z_hi;
@@ -77,7 +76,7 @@ inline Dd logFast(double x) {
 
 /// e^t = 2^scale (m.hi + m.lo) for t = t.hi + t.lo, |t.lo| <= u |t.hi|,
 /// -708 < t.hi < 709.78: the unnormalised pair m, with m in [0.997, 2.01] and
-/// |m.lo| <= 2^-16.9, errs by at most 2^-67.1 m plus 2^-77.9 of absolute
+/// |m.lo| <= 2^-16.9, errs by at most 2^-67.1 m plus 2^-77.8 of absolute
 /// error in t.
 inline Scaled expFast(Dd t) {
   // t = k ln2/128 + s as in expDd: k by the 1.5 2^52 shifter from RN(t.hi
@@ -85,7 +84,7 @@ inline Scaled expFast(Dd t) {
   // (a multiple of 2^-61 below 2^-8, or t.hi itself when k = 0). |s| <=
   // (1/2 + 2^-36) ln2/128 + 2^-26 < 2^-8.51. k ln2.lo rounds by u 2^-26.1, t.lo
   // - k ln2.lo by u 2^-25.9, the split of ln 2/128 leaves 2^-98 |k|: s errs by
-  // at most 2^-77.9 absolute. Two2Sum makes it x + dx exactly, |dx| <= 2^-61.5.
+  // at most 2^-77.8 absolute. TwoSum makes it x + dx exactly, |dx| <= 2^-61.5.
   const double kd = (t.hi * kInvLn2Times128 + 0x1.8p52) - 0x1.8p52;
   const int k = static_cast<int>(kd);
   const Dd s = twoSum(t.hi - kd * kLn2Over128.hi, t.lo - kd * kLn2Over128.lo);

@@ -42,7 +42,8 @@ bool powFirstPass(double x, double y, double& out) {
   // |y_lo| <= 2^-25 |y|, and l.hi - l_hi is exact. y_lo l_hi (below 2^-25 |t|)
   // rounds by 2^-78 |t|; l_lo (below 2^-16.99 |log x|), y l_lo and their sum
   // round by 2^-70 |t| each. In all, t errs by 2^-66.54 |t|. The Fast2Sum
-  // normalises it exactly (underflow only where |t| is far below 2^-55).
+  // normalises it exactly. (A subnormal y, or underflow in these products,
+  // comes only with |t| far below 2^-55, where t.hi still bounds |t|.)
   const Dd l = logFast(x);
   const double y_hi = head26(y);
   const double l_hi = head26(l.hi);
@@ -56,7 +57,7 @@ bool powFirstPass(double x, double y, double& out) {
   }
   if (!(t.hi > -708.0 && t.hi < 709.78)) return false;
   const Scaled e = expFast(t);
-  // Relative to m, e^t errs by (e^d - 1) with d <= 2^-66.54 |t| + 2^-77.9, and
+  // Relative to m, e^t errs by (e^d - 1) with d <= 2^-66.54 |t| + 2^-77.8, and
   // exp by 2^-67.1; the test's own sums lo -+ err (|lo| <= 2^-16.9) round by
   // u |lo|, 2^-69.8: in all 2^-66.54 |t| + 2^-66.98, which 2^-66 (|t| + 1) hi
   // covers with room for its own roundings (m <= hi (1 + 2^-16)). Both ends
@@ -71,7 +72,8 @@ bool powFirstPass(double x, double y, double& out) {
   return true;
 }
 
-// The accurate pass, for a finite |x| > 0 and a finite y.
+// The accurate pass, for a finite |x| > 0, |x| != 1, and a finite y != 0 (the
+// first pass decides those two).
 double powAccurate(double ax, double y) {
   const Dd l = logDd(ax);
   const double t_hi = y * l.hi;
