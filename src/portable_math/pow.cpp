@@ -1,10 +1,14 @@
-// pow(x, y) = exp(y log x): the special values of the C standard's Annex F
-// first, then log |x| and the product y log |x| in double-double, exp of it,
-// and the sign of a negative base raised to an odd integer.
+// pow(x, y) = exp(y log x): a positive normal x and a finite y go straight to
+// the computation; the special values of the C standard's Annex F next, and
+// the sign of a negative base raised to an odd integer. The computation has
+// three passes, each taken only where the one before cannot decide the
+// rounding: a cheap one with a relative error near 2^-66 |y log x|, the
+// double-double one near 2^-74, and MPFR.
 #include <cstdint>
 
 #include "double_double.hpp"
 #include "log_exp.hpp"
+#include "log_exp_fast.hpp"
 #include "mpfr_fallback.hpp"
 #include "quor/portable_math.hpp"
 
@@ -27,8 +31,50 @@ Parity parityOf(double y) {
   return (i & 1) != 0 ? Parity::odd : Parity::even;
 }
 
-// |x|^y for a finite |x| > 0, |x| != 1, and a finite y != 0.
-double powPositive(double ax, double y) {
+// The double with its significand cut to its first 26 bits, and so products
+// of two of them exact.
+double head26(double x) { return fromBits(bitsOf(x) & ~((std::uint64_t{1} << 27) - 1)); }
+
+// The first pass, for a normal x > 0 and a finite y. Returns false where it
+// cannot decide the rounding, or e^t is outside the normal range.
+bool powFirstPass(double x, double y, double& out) {
+  // t = y log x with the log's 2^-67 |t|. y_hi l_hi is exact (26 bits each);
+  // |y_lo| <= 2^-25 |y|, and l.hi - l_hi is exact. y_lo l_hi (below 2^-25 |t|)
+  // rounds by 2^-78 |t|; l_lo (below 2^-16.99 |log x|), y l_lo and their sum
+  // round by 2^-70 |t| each. In all, t errs by 2^-66.54 |t|. The Fast2Sum
+  // normalises it exactly. (A subnormal y, or underflow in these products,
+  // comes only with |t| far below 2^-55, where t.hi still bounds |t|.)
+  const Dd l = logFast(x);
+  const double y_hi = head26(y);
+  const double l_hi = head26(l.hi);
+  const double l_lo = (l.hi - l_hi) + l.lo;
+  const Dd t = fastTwoSum(y_hi * l_hi, (y - y_hi) * l_hi + y * l_lo);
+  // |t| < 2^-54: e^t rounds to 1 (see powAccurate). Outside (-708, 709.78),
+  // and where y log x overflows (NaN here), the accurate pass decides.
+  if (abs(t.hi) < 0x1p-55) {
+    out = 1.0;
+    return true;
+  }
+  if (!(t.hi > -708.0 && t.hi < 709.78)) return false;
+  const Scaled e = expFast(t);
+  // Relative to m, e^t errs by (e^d - 1) with d <= 2^-66.54 |t| + 2^-77.8, and
+  // exp by 2^-67.1; the test's own sums lo -+ err (|lo| <= 2^-16.9) round by
+  // u |lo|, 2^-69.8: in all 2^-66.54 |t| + 2^-66.98, which 2^-66 (|t| + 1) hi
+  // covers with room for its own roundings (m <= hi (1 + 2^-16)). Both ends
+  // hi + (lo -+ err) are then outside the interval that holds m exactly; if
+  // they round alike, RN is monotonic and that is RN(m). m.hi + m.lo is
+  // normal and 2^scale too (-1022 <= scale <= 1023), so scaling is exact.
+  const double err = 0x1p-66 * (abs(t.hi) + 1.0) * e.m.hi;
+  const double left = e.m.hi + (e.m.lo - err);
+  const double right = e.m.hi + (e.m.lo + err);
+  if (left != right) return false;
+  out = left * pow2(e.scale);
+  return true;
+}
+
+// The accurate pass, for a finite |x| > 0, |x| != 1, and a finite y != 0 (the
+// first pass decides those two).
+double powAccurate(double ax, double y) {
   const Dd l = logDd(ax);
   const double t_hi = y * l.hi;
   // |t| < 2^-54: e^t lies strictly between the ties 1 - 2^-54 and 1 + 2^-53.
@@ -54,9 +100,20 @@ double powPositive(double ax, double y) {
   return out * pow2(e.scale);
 }
 
+// |x|^y for a finite |x| > 0 and a finite y.
+double powPositive(double ax, double y) {
+  double out;
+  if (ax >= 0x1p-1022 && powFirstPass(ax, y, out)) return out;
+  return powAccurate(ax, y);
+}
+
 }  // namespace
 
 double pow(double x, double y) {
+  // Positive normal x: its bits minus those of 2^-1022 lie below those of
+  // +inf minus them; zero, subnormals, infinity, NaN and negatives wrap past.
+  constexpr std::uint64_t kMinNormal = std::uint64_t{1} << 52, kInfBits = std::uint64_t{0x7ff} << 52;
+  if (bitsOf(x) - kMinNormal < kInfBits - kMinNormal && abs(y) < kInf) return powPositive(x, y);
   if (y == 0.0 || x == 1.0) return 1.0;  // even for a NaN x or y
   if (x != x || y != y) return x + y;
   const double ax = abs(x);

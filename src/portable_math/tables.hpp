@@ -41,5 +41,10 @@ struct LogEntry {
 extern const LogEntry kLogFirst[128];
 extern const Dd kLogSecond[257];
 extern const Dd kExp2Fraction[128];
+/// pow's first pass: r = k/512, the head of -log(r) a multiple of 2^-42 (not
+/// RN(v)), |v - hi - lo| <= 2^-96.
+extern const LogEntry kLogFirstPass[256];
+/// 2^(i/128): a head of 26 bits and the rest, |v - hi - lo| <= 2^-79.
+extern const Dd kExp2FractionSplit[128];
 
 }  // namespace quor::portable

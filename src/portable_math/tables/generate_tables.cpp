@@ -121,6 +121,71 @@ void asinTable() {
   std::printf("};\n// Largest truncation after c11, relative: 2^%.1f\n\n", std::log2(worst_tail));
 }
 
+// v rounded to a multiple of 2^-bits.
+double roundToGrid(mpfr_t v, int bits) {
+  Big g;
+  mpfr_mul_2ui(g.v, v, bits, MPFR_RNDN);
+  mpfr_rint(g.v, g.v, MPFR_RNDN);
+  mpfr_div_2ui(g.v, g.v, bits, MPFR_RNDN);
+  return mpfr_get_d(g.v, MPFR_RNDN);
+}
+
+// The first pass of pow reduces in one step: m in [1, 2) by its top 8
+// fraction bits i, r = k/512 near 1/(1 + (i + 1/2)/256), r = 1 for i = 0 and
+// r = 1/2 for i = 255. -log(r) = head + tail, the head a multiple of 2^-42 like
+// E ln2.hi so that their sum is exact; for r = 1/2 the pair is ln 2's own
+// split, so that E = -1 cancels it exactly. Checked here: z = m r - 1 has
+// |z| <= 2^-8, and for E = 0 and E = -1 the sum A = E ln2.hi + head is 0 or
+// at least (1 + 2^-9) max |z|, so that A + (z - z^2/2) is a Fast2Sum, and
+// then also |z| <= 1.01 |log x|.
+void logFirstPassTable() {
+  Big ln2;
+  mpfr_const_log2(ln2.v, MPFR_RNDN);
+  const double ln2_hi = splitHead(ln2.v, 42);
+  std::printf("// pow's first pass: r = k/512 and -log(r) as a head on the 2^-42 grid and a\n");
+  std::printf("// tail, i = 0..255.\n");
+  std::printf("const LogEntry kLogFirstPass[256] = {\n");
+  for (int i = 0; i < 256; ++i) {
+    double r = std::nearbyint(512.0 / (1.0 + (i + 0.5) / 256)) / 512;
+    if (i == 0) r = 1.0;
+    if (i == 255) r = 0.5;
+    const double lo_m = 1.0 + i / 256.0, hi_m = 1.0 + (i + 1) / 256.0;
+    const double max_z = std::fmax(std::fabs(lo_m * r - 1), std::fabs(hi_m * r - 1));
+    assert(max_z <= 1.0 / 256);
+    Big v, rest;
+    mpfr_set_d(v.v, r, MPFR_RNDN);
+    mpfr_log(v.v, v.v, MPFR_RNDN);
+    mpfr_neg(v.v, v.v, MPFR_RNDN);
+    const double head = roundToGrid(v.v, 42);
+    mpfr_sub_d(rest.v, v.v, head, MPFR_RNDN);
+    for (const int e : {0, -1}) {
+      const double a = head + e * ln2_hi;  // exact
+      // Where the reduction is not the identity, |z| <= 1.01 |log x| too.
+      const double min_log =
+          std::fmin(std::fabs(std::log(std::ldexp(lo_m, e))), std::fabs(std::log(std::ldexp(hi_m, e))));
+      assert(a == 0 || (std::fabs(a) >= max_z * (1 + 1.0 / 512) && max_z <= 1.01 * min_log));
+    }
+    std::printf("    {%a, {%a, %a}},\n", r, head, mpfr_get_d(rest.v, MPFR_RNDN));
+  }
+  std::printf("};\n\n");
+}
+
+// 2^(i/128) = head + tail + O(2^-79), the head rounded to 26 bits, so that its
+// product with a 26-bit number is exact.
+void exp2SplitTable() {
+  std::printf("// 2^(i/128) as a 26-bit head and a tail, i = 0..127.\n");
+  std::printf("const Dd kExp2FractionSplit[128] = {\n");
+  for (int i = 0; i < 128; ++i) {
+    Big v, rest;
+    mpfr_set_d(v.v, i / 128.0, MPFR_RNDN);
+    mpfr_exp2(v.v, v.v, MPFR_RNDN);
+    const double head = splitHead(v.v, 26);
+    mpfr_sub_d(rest.v, v.v, head, MPFR_RNDN);
+    std::printf("    {%a, %a},\n", head, mpfr_get_d(rest.v, MPFR_RNDN));
+  }
+  std::printf("};\n\n");
+}
+
 // Logarithm, first step: m in [1, 2) by its top 7 fraction bits i; r = k/256
 // near 1/(1 + (i + 1/2)/128), r = 1 for i = 0 and r = 1/2 for i = 127 so that
 // numbers next to 1 reduce exactly. |m r - 1| < 2^-7 is checked here.
@@ -170,6 +235,8 @@ void logTables() {
     printDd("    ", v.v, "");
   }
   std::printf("};\n\n");
+  logFirstPassTable();
+  exp2SplitTable();
 }
 
 // A constant split into a head of `bits` significant bits and the rest.
