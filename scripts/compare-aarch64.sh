@@ -11,7 +11,11 @@ native=$1
 count=${2:-20000}
 out=build/aarch64
 mkdir -p "$out"
-flags=(-std=c++20 -O2 -ffp-contract=off -fno-fast-math -fno-math-errno -DQUOR_PORTABLE_MATH=1 -Iinclude -static)
+# quor/export.hpp and quor/version.hpp as the portable preset generated them
+# (a static library's: nothing in them is particular to the target).
+generated=build/portable/include
+[[ -f $generated/quor/export.hpp ]] || { echo "configure the portable preset first: cmake --preset portable" >&2; exit 2; }
+flags=(-std=c++20 -O2 -ffp-contract=off -fno-fast-math -fno-math-errno -DQUOR_PORTABLE_MATH=1 -Iinclude "-I$generated" -static)
 aarch64-linux-gnu-g++ "${flags[@]}" src/*.cpp src/portable_math/*.cpp tests/determinism/operation_digest.cpp \
   -lmpfr -lgmp -o "$out/quor_operation_digest"
 aarch64-linux-gnu-g++ "${flags[@]}" src/portable_math/*.cpp tests/portable_math/{check_main,inputs,reference}.cpp \
