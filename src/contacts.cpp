@@ -12,9 +12,11 @@
 namespace quor {
 namespace {
 
-// Queries per piece of work: small enough to balance the threads when some
-// queries (wild bodies, all pairs) cost far more than others.
-constexpr std::size_t QUERIES_PER_CHUNK = 256;
+// Pieces of work per thread: enough to balance the threads when some queries
+// (wild bodies, all pairs) cost far more than others, and few enough that the
+// binary searches with which each piece starts its sweep cost nothing.
+constexpr std::size_t CHUNKS_PER_THREAD = 64;
+constexpr std::size_t MIN_QUERIES_PER_CHUNK = 256;
 
 }  // namespace
 
@@ -34,15 +36,17 @@ std::vector<Contact> findContacts(std::span<const QuorBody> bodies, double thres
 
   const BroadPhase broad(bodies, threshold);
   const std::size_t queries = broad.queryCount();
-  const std::size_t chunks = (queries + QUERIES_PER_CHUNK - 1) / QUERIES_PER_CHUNK;
+  const std::size_t wanted = CHUNKS_PER_THREAD * static_cast<std::size_t>(threads);
+  const std::size_t per_chunk = std::max(MIN_QUERIES_PER_CHUNK, (queries + wanted - 1) / wanted);
+  const std::size_t chunks = (queries + per_chunk - 1) / per_chunk;
   // One list per chunk, so no thread waits for another; the sort below makes
   // the order independent of who found what.
   std::vector<std::vector<Contact>> found(chunks);
 #pragma omp parallel for num_threads(threads) if (threads > 1) schedule(dynamic)
   for (std::size_t c = 0; c < chunks; ++c) {
     std::vector<Contact>& out = found[c];
-    const std::size_t end = std::min(queries, (c + 1) * QUERIES_PER_CHUNK);
-    broad.forEachCandidate(c * QUERIES_PER_CHUNK, end, [&](std::uint32_t i, std::uint32_t j) {
+    const std::size_t end = std::min(queries, (c + 1) * per_chunk);
+    broad.forEachCandidate(c * per_chunk, end, [&](std::uint32_t i, std::uint32_t j) {
       const CollisionResult result = checkCollision(bodies[i], bodies[j], threshold);
       if (result.collided) out.push_back({i, j, result});
     });
