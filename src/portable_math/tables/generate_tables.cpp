@@ -72,6 +72,37 @@ void sinCosTable() {
   std::printf("};\n\n");
 }
 
+// sin and cos of i pi/128 over the whole circle, i = 0..255: sin as a
+// double-double, cos as a head of 26 significant bits (so that its product
+// with a number of 26 bits is exact) and the rest rounded, |C - head - tail|
+// <= 2^-53 |tail|. The fast path of sin relies on two facts checked here: an
+// entry with sin != 0 has |sin.hi| >= 2^-6, and sin and cos are exact
+// (0 or +-1) where sin is 0.
+void circleTable() {
+  std::printf("// sin(i pi/128) as a double-double, cos(i pi/128) as a 26-bit head and a tail.\n");
+  std::printf("const CirclePoint kCircle[256] = {\n");
+  for (int i = 0; i < 256; ++i) {
+    Big a, s, c;
+    mpfr_const_pi(a.v, MPFR_RNDN);
+    mpfr_mul_si(a.v, a.v, i, MPFR_RNDN);
+    mpfr_div_2ui(a.v, a.v, 7, MPFR_RNDN);
+    mpfr_sin_cos(s.v, c.v, a.v, MPFR_RNDN);
+    // i pi/128 is rounded at 1600 bits: sin of a multiple of pi comes out
+    // near 2^-1590, not 0. Exact values where they are exact.
+    if (i % 128 == 0) mpfr_set_si(s.v, 0, MPFR_RNDN);
+    if (i % 128 == 64) mpfr_set_si(c.v, 0, MPFR_RNDN);
+    if (i % 64 == 0) mpfr_set_si(i % 128 == 0 ? c.v : s.v, (i == 0 || i == 64) ? 1 : -1, MPFR_RNDN);
+    const double head = splitHead(c.v, 26);
+    mpfr_sub_d(c.v, c.v, head, MPFR_RNDN);
+    const double sin_hi = mpfr_get_d(s.v, MPFR_RNDN);
+    assert(sin_hi == 0 || std::fabs(sin_hi) >= 0x1p-6);
+    std::printf("    {");
+    printDd("", s.v, "");
+    std::printf("     %a, %a},\n", head, mpfr_get_d(c.v, MPFR_RNDN));
+  }
+  std::printf("};\n\n");
+}
+
 // asin(x0 + h) = a0 + sum_{n>=1} c_n h^n with c_n = g_{n-1}/n, g the Taylor
 // coefficients of (1 - x^2)^(-1/2) at x0:
 //   (1 - x0^2)(n + 1) g_{n+1} = (2n + 1) x0 g_n + n g_{n-1}.
@@ -211,6 +242,20 @@ void constants() {
   const double p3 = mpfr_get_d(v.v, MPFR_RNDN);
   mpfr_sub_d(v.v, v.v, p3, MPFR_RNDN);
   std::printf("// pi/2 = %a + %a + %a + O(2^%ld)\n\n", p1, p2, p3, mpfr_get_exp(v.v));
+  // pi/128 in three pieces of 35, 35 and 53 bits, and 128/pi, for the fast
+  // reduction of sin and cos.
+  mpfr_const_pi(v.v, MPFR_RNDN);
+  mpfr_div_2ui(v.v, v.v, 7, MPFR_RNDN);
+  const double q1 = splitHead(v.v, 35);
+  mpfr_sub_d(v.v, v.v, q1, MPFR_RNDN);
+  const double q2 = splitHead(v.v, 35);
+  mpfr_sub_d(v.v, v.v, q2, MPFR_RNDN);
+  const double q3 = mpfr_get_d(v.v, MPFR_RNDN);
+  mpfr_sub_d(v.v, v.v, q3, MPFR_RNDN);
+  std::printf("// pi/128 = %a + %a + %a + O(2^%ld)\n", q1, q2, q3, mpfr_get_exp(v.v));
+  mpfr_const_pi(v.v, MPFR_RNDN);
+  mpfr_ui_div(v.v, 128, v.v, MPFR_RNDN);
+  std::printf("// 128/pi ~ %a\n\n", mpfr_get_d(v.v, MPFR_RNDN));
 }
 
 }  // namespace
@@ -224,6 +269,7 @@ int main(int argc, char** argv) {
   } else if (which == "trig") {
     twoOverPiWords();
     sinCosTable();
+    circleTable();
   } else if (which == "asin") {
     asinTable();
   } else if (which == "log_exp") {
