@@ -48,6 +48,17 @@ struct AsinEntry {
 };
 extern const AsinEntry kAsin[65];
 
+/// acos at x0 = j/128 as the fast path of acos combines it: base = pi/2 -
+/// a0, pi/2 + a0, 2 a0 and pi - 2 a0 (a0 = asin x0) as double-doubles, and
+/// c1 = c1_head + c1_tail with an error below 2^-53 |c1_tail|, the head of 26
+/// significant bits.
+struct AcosEntry {
+  Dd base[4];
+  double c1_head;
+  double c1_tail;
+};
+extern const AcosEntry kAcos[65];
+
 struct LogEntry {
   double r;
   Dd minus_log_r;

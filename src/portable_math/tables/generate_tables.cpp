@@ -152,6 +152,41 @@ void asinTable() {
   std::printf("};\n// Largest truncation after c11, relative: 2^%.1f\n\n", std::log2(worst_tail));
 }
 
+// For the fast path of acos, per x0 = j/128 of the asin table: the four
+// values acos takes at u = x0 (pi/2 - a0, pi/2 + a0, 2 a0, pi - 2 a0 with a0
+// = asin x0) as double-doubles, and c1 = 1/sqrt(1 - x0^2) split into a head
+// of 26 significant bits and the rest rounded.
+void acosTable() {
+  std::printf("// acos at x0 = j/128, j = 0..64, in its four forms, and c1 in a 26-bit head and a tail.\n");
+  std::printf("const AcosEntry kAcos[65] = {\n");
+  for (int j = 0; j <= 64; ++j) {
+    Big x0, a0, half_pi, b, c1;
+    mpfr_set_si(x0.v, j, MPFR_RNDN);
+    mpfr_div_2ui(x0.v, x0.v, 7, MPFR_RNDN);
+    mpfr_asin(a0.v, x0.v, MPFR_RNDN);
+    mpfr_const_pi(half_pi.v, MPFR_RNDN);
+    mpfr_div_2ui(half_pi.v, half_pi.v, 1, MPFR_RNDN);
+    std::printf("    {{");
+    mpfr_sub(b.v, half_pi.v, a0.v, MPFR_RNDN);
+    printDd("", b.v, "");
+    mpfr_add(b.v, half_pi.v, a0.v, MPFR_RNDN);
+    printDd("      ", b.v, "");
+    mpfr_mul_2ui(b.v, a0.v, 1, MPFR_RNDN);
+    printDd("      ", b.v, "");
+    mpfr_mul_2ui(b.v, half_pi.v, 1, MPFR_RNDN);
+    mpfr_sub(b.v, b.v, a0.v, MPFR_RNDN);
+    mpfr_sub(b.v, b.v, a0.v, MPFR_RNDN);
+    printDd("      ", b.v, "},");
+    mpfr_sqr(c1.v, x0.v, MPFR_RNDN);
+    mpfr_ui_sub(c1.v, 1, c1.v, MPFR_RNDN);
+    mpfr_rec_sqrt(c1.v, c1.v, MPFR_RNDN);
+    const double head = splitHead(c1.v, 26);
+    mpfr_sub_d(c1.v, c1.v, head, MPFR_RNDN);
+    std::printf("     %a, %a},\n", head, mpfr_get_d(c1.v, MPFR_RNDN));
+  }
+  std::printf("};\n\n");
+}
+
 // Logarithm, first step: m in [1, 2) by its top 7 fraction bits i; r = k/256
 // near 1/(1 + (i + 1/2)/128), r = 1 for i = 0 and r = 1/2 for i = 127 so that
 // numbers next to 1 reduce exactly. |m r - 1| < 2^-7 is checked here.
@@ -272,6 +307,7 @@ int main(int argc, char** argv) {
     circleTable();
   } else if (which == "asin") {
     asinTable();
+    acosTable();
   } else if (which == "log_exp") {
     logTables();
   } else {
