@@ -126,8 +126,9 @@ bool inFastRange(double ax) { return bitsOf(ax) - bitsOf(0x1p-26) < bitsOf(0x1p1
 // sin x, cos x = sin(|x| + pi/2) and sin x = -sin|x| = sin(|x| + pi) for
 // x < 0. True when the rounding test decides: then `out` is the result.
 // u = 2^-53 below; every bound is first order in u, the terms of order u^2
-// covered by the slack of the rounded exponents.
-bool fastSin(double ax, std::uint64_t offset, double& out) {
+// covered by the slack of the rounded exponents. Inlined into sin and cos:
+// as a call, `out` would go through memory.
+[[gnu::always_inline]] inline bool fastSin(double ax, std::uint64_t offset, double& out) {
   // ax = k pi/128 + r: k = RN(ax 128/pi) by the 1.5 2^52 shifter (the
   // rounded product errs by < 2^-32), so |r| < 0.01228 < 2^-6.34.
   const double shifted = ax * kInvPiTimes128 + 0x1.8p52;
