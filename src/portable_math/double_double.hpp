@@ -65,7 +65,9 @@ inline double fromBits(std::uint64_t u) {
 }
 
 /// |x| by clearing the sign bit: no comparison, so no branch to mispredict.
-inline double abs(double x) { return fromBits(bitsOf(x) & ~(std::uint64_t{1} << 63)); }
+/// The builtin clears it in the floating-point register (one instruction);
+/// a copy of the bits through an integer register costs three.
+inline double abs(double x) { return __builtin_fabs(x); }
 
 /// 2^e for -1022 <= e <= 1023, built from its bits.
 inline double pow2(int e) { return fromBits(static_cast<std::uint64_t>(e + 1023) << 52); }
