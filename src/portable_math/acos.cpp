@@ -127,7 +127,7 @@ bool acosFast(double x, double ax, double& out) {
   const Dd h = xp.h;
   const double tail = asinTail(kAsin[xp.j].c, h);
   const AcosEntry& e = kAcos[xp.j];
-  constexpr double kFactor[4] = {-1.0, 1.0, 2.0, -2.0};
+  static constexpr double kFactor[4] = {-1.0, 1.0, 2.0, -2.0};
   const double k = kFactor[which];
   const Dd base = e.base[which];
 
@@ -149,9 +149,11 @@ bool acosFast(double x, double ax, double& out) {
   // to R, as |k c1 h| <= 1.01 |R|, |base| <= 2.2 |R|, |k asin u| <= |R|: the
   // sqrt's 2^-77.6 moves R by 1.16 2^-77.6 |R|, c1 h errs by 2 2^-76.4 |R|,
   // the sums by 3u (2 2^-25 + 2^-51) |R|, the tables by 2^-104.8 |R|, and the
-  // series left out by 2^-90 |R|: below 2^-74 |R| together.
-  const double err = 0x1p-49 * abs(k * tail) + 0x1p-73 * abs(v.hi);
-  return roundsTo(v.hi, v.lo, err, out);
+  // series left out by 2^-90 |R|: below 2^-74 |R| together. The bound
+  // below also holds the rounding test's widening, 2^-104 |v.hi| and 2^-52
+  // of itself.
+  const double wide = 0x1p-49 * abs(k * tail) + 0x1p-73 * abs(v.hi);
+  return roundsWithin(v.hi, v.lo, wide, out);
 }
 
 }  // namespace

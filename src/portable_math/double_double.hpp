@@ -88,4 +88,15 @@ inline bool roundsTo(double hi, double lo, double err, double& out) {
   return true;
 }
 
+/// roundsTo for a caller whose bound `wide` already holds the widening
+/// (err + 2^-104 |hi| + 2^-52 err), folded into the constants it is formed
+/// with: five operations fewer on a hot path.
+inline bool roundsWithin(double hi, double lo, double wide, double& out) {
+  const double left = hi + (lo - wide);
+  const double right = hi + (lo + wide);
+  if (left != right) return false;
+  out = left;
+  return true;
+}
+
 }  // namespace quor::portable

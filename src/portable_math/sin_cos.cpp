@@ -190,9 +190,10 @@ bool inFastRange(double ax) { return bitsOf(ax) - bitsOf(0x1p-26) < bitsOf(0x1p1
   // terms above, and e_red moving R by at most (1 + 2^-13.6) |e_red|. Where
   // S != 0, |R| >= sin(0.0122) > 2^-6.4 and |S| <= 2.01 |R|, so the absolute
   // terms are below 2^-75.5 |R|; where S = 0, R = +-sin r and they are below
-  // 2^-79.9 |R| + k 2^-97.5.
-  const double err = 0x1p-49 * (abs(u1) + abs(u2)) + 0x1p-75 * abs(v.hi) + 0x1p-84 * kd;
-  return roundsTo(v.hi, v.lo, err, out);
+  // 2^-79.9 |R| + k 2^-97.5. Less than the bound below, which also holds
+  // the rounding test's widening, 2^-104 |v.hi| and 2^-52 of itself.
+  const double wide = 0x1p-49 * (abs(u1) + abs(u2)) + 0x1p-75 * abs(v.hi) + 0x1p-84 * kd;
+  return roundsWithin(v.hi, v.lo, wide, out);
 }
 
 }  // namespace
