@@ -26,14 +26,16 @@ Expansion expand(Dd u) {
 }
 
 // T = h^2 (c2 + c3 h + ... + c11 h^9), the series of asin(x0 + h) past its
-// linear term, for |h| <= 2^-8 (1 + 2^-18). The series left out after c11 is
-// below 2^-90 of asin(x0 + h) (checked by the generator). T is at most
+// linear term, for |h| <= 2^-8 (1 + 2^-18); kToC9 stops at c9 h^7. The
+// series left out after c11 is below 2^-90 of asin(x0 + h), after c9 below
+// 2^-75.8 (both checked by the generator). T is at most
 // 0.39 2^-16. Every c_n is positive and |c_{n+1} h| < 2^-6 c_n, so no sum
 // cancels: h.hi^2 rounds once, the leading sum c2 + c3 h and its path to T
 // (two sums, two products) five times more, and the rest of the polynomial,
 // below 2^-6 of it, adds under 2^-53 |T|. h.lo enters through the term
 // 2 c2 h.hi h.lo (what is left is below 2^-60 of the tail): the computed T
 // errs by at most 8 2^-53 |T|.
+template <bool kToC9>
 double asinTail(const double* c, Dd h) {
   const double x = h.hi;
   // Estrin's scheme: the same sum in a third of Horner's dependent steps.
@@ -41,7 +43,11 @@ double asinTail(const double* c, Dd h) {
   const double x4 = x2 * x2;
   const double low = (c[0] + x * c[1]) + x2 * (c[2] + x * c[3]);
   const double high = (c[4] + x * c[5]) + x2 * (c[6] + x * c[7]);
-  const double p = low + x4 * (high + x4 * (c[8] + x * c[9]));
+  double p;
+  if constexpr (kToC9)
+    p = low + x4 * high;
+  else
+    p = low + x4 * (high + x4 * (c[8] + x * c[9]));
   return x2 * p + 2.0 * c[0] * x * h.lo;
 }
 
@@ -57,7 +63,7 @@ struct Approx {
 Approx asinSmall(Dd u) {
   const Expansion x = expand(u);
   const AsinEntry& e = kAsin[x.j];
-  const double tail = asinTail(e.c, x.h);
+  const double tail = asinTail<false>(e.c, x.h);
   const Dd lin = mul(e.c1, x.h);
   const Dd s = twoSum(e.a0.hi, lin.hi);
   const Dd v = fastTwoSum(s.hi, s.lo + ((e.a0.lo + lin.lo) + tail));
@@ -125,7 +131,7 @@ bool acosFast(double x, double ax, double& out) {
   // |h| <= 2^-8 + |ds| <= 2^-8 (1 + 2^-18).
   const Expansion xp = expand({u_hi[big], u_lo[big]});
   const Dd h = xp.h;
-  const double tail = asinTail(kAsin[xp.j].c, h);
+  const double tail = asinTail<true>(kAsin[xp.j].c, h);
   const AcosEntry& e = kAcos[xp.j];
   static constexpr double kFactor[4] = {-1.0, 1.0, 2.0, -2.0};
   const double k = kFactor[which];
@@ -149,7 +155,7 @@ bool acosFast(double x, double ax, double& out) {
   // to R, as |k c1 h| <= 1.01 |R|, |base| <= 2.2 |R|, |k asin u| <= |R|: the
   // sqrt's 2^-77.6 moves R by 1.16 2^-77.6 |R|, c1 h errs by 2 2^-76.4 |R|,
   // the sums by 3u (2 2^-25 + 2^-51) |R|, the tables by 2^-104.8 |R|, and the
-  // series left out by 2^-90 |R|: below 2^-74 |R| together. The bound
+  // series left out by 2^-75.8 |R|: below 2^-73.8 |R| together. The bound
   // below also holds the rounding test's widening, 2^-104 |v.hi| and 2^-52
   // of itself.
   const double wide = 0x1p-49 * abs(k * tail) + 0x1p-73 * abs(v.hi);

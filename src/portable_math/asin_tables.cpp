@@ -268,6 +268,7 @@ const AsinEntry kAsin[65] = {
       0x1.055e46aa8225bp+1, 0x1.a8f48424a8f02p+1, 0x1.62ab812d94297p+2, 0x1.2db5b187f835ep+3, 0x1.04c45b416caeap+4}},
 };
 // Largest truncation after c11, relative: 2^-90.2
+// Largest truncation after c9 with |h| <= 2^-8 (1 + 2^-18), relative: 2^-75.8
 
 // acos at x0 = j/128, j = 0..64, in its four forms, and c1 in a 26-bit head and a tail.
 const AcosEntry kAcos[65] = {

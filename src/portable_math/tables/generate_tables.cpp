@@ -7,6 +7,7 @@
 //   ./gen constants    (the values written into tables.hpp)
 #include <mpfr.h>  // 64-bit unsigned long (LP64) assumed for the 2/pi words
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
@@ -112,6 +113,7 @@ void asinTable() {
   std::printf("// c2..c11 as doubles.\n");
   std::printf("const AsinEntry kAsin[65] = {\n");
   double worst_tail = 0;
+  double worst_tail9 = 0;
   for (int j = 0; j <= 64; ++j) {
     Big x0, a, g[kTerms + 1], tmp, a0;
     mpfr_set_si(x0.v, j, MPFR_RNDN);
@@ -148,8 +150,15 @@ void asinTable() {
     const double floor_value = j == 0 ? std::ldexp(1.0, -8) : std::asin(j / 128.0 - 1.0 / 256);
     const double rel = j == 0 ? tail / std::ldexp(1.0, -8) : tail / floor_value;
     if (rel > worst_tail) worst_tail = rel;
+    // The fast path of acos stops at c9, with |h| <= 2^-8 (1 + 2^-18).
+    double tail9 = 0;
+    for (int n = 10; n <= kTerms; ++n)
+      tail9 += std::fabs(mpfr_get_d(g[n - 1].v, MPFR_RNDN) / n) * std::pow(0x1p-8 * (1 + 0x1p-18), n);
+    worst_tail9 = std::max(worst_tail9, tail9 / (j == 0 ? 0x1p-8 : floor_value));
   }
-  std::printf("};\n// Largest truncation after c11, relative: 2^%.1f\n\n", std::log2(worst_tail));
+  std::printf("};\n// Largest truncation after c11, relative: 2^%.1f\n", std::log2(worst_tail));
+  std::printf("// Largest truncation after c9 with |h| <= 2^-8 (1 + 2^-18), relative: 2^%.1f\n\n",
+              std::log2(worst_tail9));
 }
 
 // For the fast path of acos, per x0 = j/128 of the asin table: the four
