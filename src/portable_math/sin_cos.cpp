@@ -137,8 +137,8 @@ bool inFastRange(double ax) { return bitsOf(ax) - bitsOf(0x1p-26) < bitsOf(0x1p1
   // k = 0 it is ax; for k >= 1 both terms are multiples of 2^-59 (ax > 2^-7,
   // P1 a multiple of 2^-40) and |y1| <= |r| + k 2^-44.4 < 2^-6.
   const double y1 = ax - kd * kPiOver128[0];
-  // Veltkamp's split: rh of 26 significant bits, y1 - rh exact and below
-  // 2^-26 |y1|.
+  // Veltkamp's split: rh of 26 significant bits, y1 - rh exact and at most
+  // half an ulp of rh: below 2^-26 |rh|, and below 2^-33 as |y1| < 2^-6.
   const double big = y1 * 0x1.0000002p+27;
   const double rh = big - (big - y1);
   // rl = y1 - rh - k (P2 + P3): k P2 exact, |k P2| < k 2^-44.5, |k P3| <
@@ -180,7 +180,7 @@ bool inFastRange(double ax) { return bitsOf(ax) - bitsOf(0x1p-26) < bitsOf(0x1p1
   const double lin = p.cos_tail * rh + cd * rl;
   // Five sums, each rounding by u of what it adds up: 4.01u (|u1| + |u2|)
   // plus, where S != 0, 4.01u (|C.tail rh| + |cd rl|) + 3u 2^-52 |s| <=
-  // 2^-82.4 + k 2^-95.5; where S = 0 the only inexact sum is u2 + cd rl,
+  // 2^-82.4 + k 2^-95.4; where S = 0 the only inexact sum is u2 + cd rl,
   // within u (|u2| + 2^-26 |r| + k 2^-44.4).
   const double tail = s.lo + (p.sin.lo + (lin + (u1 + u2)));
   // Not fastTwoSum: where S = 0 and r is tiny, rl may outweigh rh.
