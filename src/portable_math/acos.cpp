@@ -150,7 +150,8 @@ bool acosFast(double x, double ax, double& out) {
   // |k lin| (|k c1 h| <= 2 1.155 2^-8 (1 + 2^-18)): the first sum is exact.
   const Dd w = fastTwoSum(base.hi, k * lin);
   // Three sums of low parts: 3u (|k T| + |k cross| + |base.lo| + |w.lo|).
-  // Their total is below 2^-16 |w.hi|, so the last sum is exact.
+  // Their total is below 2^-16 and |w.hi| >= 2^-7.1, or else base = 0 and
+  // the total is below 2^-16 |w.hi|: the last sum is exact.
   const Dd v = fastTwoSum(w.hi, w.lo + (base.lo + k * (cross + tail)));
   // In all, against R = acos x: |k| (8u + 3u) |T| for T; the rest relative
   // to R, as |k c1 h| <= 1.01 |R|, |base| <= 2.2 |R|, |k asin u| <= |R|: the
