@@ -65,7 +65,9 @@ inline double fromBits(std::uint64_t u) {
 }
 
 /// |x| by clearing the sign bit: no comparison, so no branch to mispredict.
-inline double abs(double x) { return fromBits(bitsOf(x) & ~(std::uint64_t{1} << 63)); }
+/// The builtin clears it in the floating-point register (one instruction);
+/// a copy of the bits through an integer register costs three.
+inline double abs(double x) { return __builtin_fabs(x); }
 
 /// 2^e for -1022 <= e <= 1023, built from its bits.
 inline double pow2(int e) { return fromBits(static_cast<std::uint64_t>(e + 1023) << 52); }
@@ -79,6 +81,17 @@ inline double pow2(int e) { return fromBits(static_cast<std::uint64_t>(e + 1023)
 /// then only a more accurate evaluation can decide.
 inline bool roundsTo(double hi, double lo, double err, double& out) {
   const double wide = err + (0x1p-104 * abs(hi) + 0x1p-52 * err);
+  const double left = hi + (lo - wide);
+  const double right = hi + (lo + wide);
+  if (left != right) return false;
+  out = left;
+  return true;
+}
+
+/// roundsTo for a caller whose bound `wide` already holds the widening
+/// (err + 2^-104 |hi| + 2^-52 err), folded into the constants it is formed
+/// with: five operations fewer on a hot path.
+inline bool roundsWithin(double hi, double lo, double wide, double& out) {
   const double left = hi + (lo - wide);
   const double right = hi + (lo + wide);
   if (left != right) return false;

@@ -27,12 +27,37 @@ struct SinCosEntry {
 };
 extern const SinCosEntry kSinCos[103];
 
+/// pi/128 = kPiOver128[0] + [1] + [2] + O(2^-136): the first two of 35
+/// significant bits, so k [0] and k [1] are exact for k < 2^18.
+inline constexpr double kPiOver128[3] = {0x1.921fb5444p-6, 0x1.68c234c4cp-45, 0x1.98a2e03707345p-83};
+inline constexpr double kInvPiTimes128 = 0x1.45f306dc9c883p+5;
+
+/// sin(i pi/128) as a double-double; cos(i pi/128) = cos_head + cos_tail with
+/// an error below 2^-53 |cos_tail|, the head of 26 significant bits.
+struct CirclePoint {
+  Dd sin;
+  double cos_head;
+  double cos_tail;
+};
+extern const CirclePoint kCircle[256];
+
 struct AsinEntry {
   Dd a0;
   Dd c1;
   double c[10];  // c2 .. c11
 };
 extern const AsinEntry kAsin[65];
+
+/// acos at x0 = j/128 as the fast path of acos combines it: base = pi/2 -
+/// a0, pi/2 + a0, 2 a0 and pi - 2 a0 (a0 = asin x0) as double-doubles, and
+/// c1 = c1_head + c1_tail with an error below 2^-53 |c1_tail|, the head of 26
+/// significant bits.
+struct AcosEntry {
+  Dd base[4];
+  double c1_head;
+  double c1_tail;
+};
+extern const AcosEntry kAcos[65];
 
 struct LogEntry {
   double r;

@@ -135,10 +135,10 @@ TEST_P(MemoryLimit, ExhaustionAtStartIsAPanicNeverATerminate) {
   GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here leaves";
 #endif
   const Mode& mode = GetParam();
-  // The loader needs a few MiB; 64 MiB is plenty for everything. Below about
-  // 1 MiB the kernel cannot even map the executable and kills the process
-  // (SIGSEGV), so the search starts above that, where the loader refuses.
-  rlim_t refused = 384 * page;
+  // The loader needs a few MiB; 64 MiB is plenty for everything. Not much
+  // less than 2 MiB: below about 1 MiB, depending on the size of the
+  // executable, the kernel cannot map it and kills it before the loader runs.
+  rlim_t refused = 512 * page;
   rlim_t started = 16384 * page;
   ASSERT_EQ(endingOf(mode, mode.launch(refused)), Ending::loader_refused);
   ASSERT_EQ(endingOf(mode, mode.launch(started)), Ending::completed);

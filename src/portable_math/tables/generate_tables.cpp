@@ -7,6 +7,7 @@
 //   ./gen constants    (the values written into tables.hpp)
 #include <mpfr.h>  // 64-bit unsigned long (LP64) assumed for the 2/pi words
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
@@ -72,6 +73,37 @@ void sinCosTable() {
   std::printf("};\n\n");
 }
 
+// sin and cos of i pi/128 over the whole circle, i = 0..255: sin as a
+// double-double, cos as a head of 26 significant bits (so that its product
+// with a number of 26 bits is exact) and the rest rounded, |C - head - tail|
+// <= 2^-53 |tail|. The fast path of sin relies on two facts checked here: an
+// entry with sin != 0 has |sin.hi| >= 2^-6, and sin and cos are exact
+// (0 or +-1) where sin is 0.
+void circleTable() {
+  std::printf("// sin(i pi/128) as a double-double, cos(i pi/128) as a 26-bit head and a tail.\n");
+  std::printf("const CirclePoint kCircle[256] = {\n");
+  for (int i = 0; i < 256; ++i) {
+    Big a, s, c;
+    mpfr_const_pi(a.v, MPFR_RNDN);
+    mpfr_mul_si(a.v, a.v, i, MPFR_RNDN);
+    mpfr_div_2ui(a.v, a.v, 7, MPFR_RNDN);
+    mpfr_sin_cos(s.v, c.v, a.v, MPFR_RNDN);
+    // i pi/128 is rounded at 1600 bits: sin of a multiple of pi comes out
+    // near 2^-1590, not 0. Exact values where they are exact.
+    if (i % 128 == 0) mpfr_set_si(s.v, 0, MPFR_RNDN);
+    if (i % 128 == 64) mpfr_set_si(c.v, 0, MPFR_RNDN);
+    if (i % 64 == 0) mpfr_set_si(i % 128 == 0 ? c.v : s.v, (i == 0 || i == 64) ? 1 : -1, MPFR_RNDN);
+    const double head = splitHead(c.v, 26);
+    mpfr_sub_d(c.v, c.v, head, MPFR_RNDN);
+    const double sin_hi = mpfr_get_d(s.v, MPFR_RNDN);
+    assert(sin_hi == 0 || std::fabs(sin_hi) >= 0x1p-6);
+    std::printf("    {");
+    printDd("", s.v, "");
+    std::printf("     %a, %a},\n", head, mpfr_get_d(c.v, MPFR_RNDN));
+  }
+  std::printf("};\n\n");
+}
+
 // asin(x0 + h) = a0 + sum_{n>=1} c_n h^n with c_n = g_{n-1}/n, g the Taylor
 // coefficients of (1 - x^2)^(-1/2) at x0:
 //   (1 - x0^2)(n + 1) g_{n+1} = (2n + 1) x0 g_n + n g_{n-1}.
@@ -81,6 +113,7 @@ void asinTable() {
   std::printf("// c2..c11 as doubles.\n");
   std::printf("const AsinEntry kAsin[65] = {\n");
   double worst_tail = 0;
+  double worst_tail9 = 0;
   for (int j = 0; j <= 64; ++j) {
     Big x0, a, g[kTerms + 1], tmp, a0;
     mpfr_set_si(x0.v, j, MPFR_RNDN);
@@ -117,8 +150,50 @@ void asinTable() {
     const double floor_value = j == 0 ? std::ldexp(1.0, -8) : std::asin(j / 128.0 - 1.0 / 256);
     const double rel = j == 0 ? tail / std::ldexp(1.0, -8) : tail / floor_value;
     if (rel > worst_tail) worst_tail = rel;
+    // The fast path of acos stops at c9, with |h| <= 2^-8 (1 + 2^-18).
+    double tail9 = 0;
+    for (int n = 10; n <= kTerms; ++n)
+      tail9 += std::fabs(mpfr_get_d(g[n - 1].v, MPFR_RNDN) / n) * std::pow(0x1p-8 * (1 + 0x1p-18), n);
+    worst_tail9 = std::max(worst_tail9, tail9 / (j == 0 ? 0x1p-8 : floor_value));
   }
-  std::printf("};\n// Largest truncation after c11, relative: 2^%.1f\n\n", std::log2(worst_tail));
+  std::printf("};\n// Largest truncation after c11, relative: 2^%.1f\n", std::log2(worst_tail));
+  std::printf("// Largest truncation after c9 with |h| <= 2^-8 (1 + 2^-18), relative: 2^%.1f\n\n",
+              std::log2(worst_tail9));
+}
+
+// For the fast path of acos, per x0 = j/128 of the asin table: the four
+// values acos takes at u = x0 (pi/2 - a0, pi/2 + a0, 2 a0, pi - 2 a0 with a0
+// = asin x0) as double-doubles, and c1 = 1/sqrt(1 - x0^2) split into a head
+// of 26 significant bits and the rest rounded.
+void acosTable() {
+  std::printf("// acos at x0 = j/128, j = 0..64, in its four forms, and c1 in a 26-bit head and a tail.\n");
+  std::printf("const AcosEntry kAcos[65] = {\n");
+  for (int j = 0; j <= 64; ++j) {
+    Big x0, a0, half_pi, b, c1;
+    mpfr_set_si(x0.v, j, MPFR_RNDN);
+    mpfr_div_2ui(x0.v, x0.v, 7, MPFR_RNDN);
+    mpfr_asin(a0.v, x0.v, MPFR_RNDN);
+    mpfr_const_pi(half_pi.v, MPFR_RNDN);
+    mpfr_div_2ui(half_pi.v, half_pi.v, 1, MPFR_RNDN);
+    std::printf("    {{");
+    mpfr_sub(b.v, half_pi.v, a0.v, MPFR_RNDN);
+    printDd("", b.v, "");
+    mpfr_add(b.v, half_pi.v, a0.v, MPFR_RNDN);
+    printDd("      ", b.v, "");
+    mpfr_mul_2ui(b.v, a0.v, 1, MPFR_RNDN);
+    printDd("      ", b.v, "");
+    mpfr_mul_2ui(b.v, half_pi.v, 1, MPFR_RNDN);
+    mpfr_sub(b.v, b.v, a0.v, MPFR_RNDN);
+    mpfr_sub(b.v, b.v, a0.v, MPFR_RNDN);
+    printDd("      ", b.v, "},");
+    mpfr_sqr(c1.v, x0.v, MPFR_RNDN);
+    mpfr_ui_sub(c1.v, 1, c1.v, MPFR_RNDN);
+    mpfr_rec_sqrt(c1.v, c1.v, MPFR_RNDN);
+    const double head = splitHead(c1.v, 26);
+    mpfr_sub_d(c1.v, c1.v, head, MPFR_RNDN);
+    std::printf("     %a, %a},\n", head, mpfr_get_d(c1.v, MPFR_RNDN));
+  }
+  std::printf("};\n\n");
 }
 
 // v rounded to a multiple of 2^-bits.
@@ -278,6 +353,20 @@ void constants() {
   const double p3 = mpfr_get_d(v.v, MPFR_RNDN);
   mpfr_sub_d(v.v, v.v, p3, MPFR_RNDN);
   std::printf("// pi/2 = %a + %a + %a + O(2^%ld)\n\n", p1, p2, p3, mpfr_get_exp(v.v));
+  // pi/128 in three pieces of 35, 35 and 53 bits, and 128/pi, for the fast
+  // reduction of sin and cos.
+  mpfr_const_pi(v.v, MPFR_RNDN);
+  mpfr_div_2ui(v.v, v.v, 7, MPFR_RNDN);
+  const double q1 = splitHead(v.v, 35);
+  mpfr_sub_d(v.v, v.v, q1, MPFR_RNDN);
+  const double q2 = splitHead(v.v, 35);
+  mpfr_sub_d(v.v, v.v, q2, MPFR_RNDN);
+  const double q3 = mpfr_get_d(v.v, MPFR_RNDN);
+  mpfr_sub_d(v.v, v.v, q3, MPFR_RNDN);
+  std::printf("// pi/128 = %a + %a + %a + O(2^%ld)\n", q1, q2, q3, mpfr_get_exp(v.v));
+  mpfr_const_pi(v.v, MPFR_RNDN);
+  mpfr_ui_div(v.v, 128, v.v, MPFR_RNDN);
+  std::printf("// 128/pi ~ %a\n\n", mpfr_get_d(v.v, MPFR_RNDN));
 }
 
 }  // namespace
@@ -291,8 +380,10 @@ int main(int argc, char** argv) {
   } else if (which == "trig") {
     twoOverPiWords();
     sinCosTable();
+    circleTable();
   } else if (which == "asin") {
     asinTable();
+    acosTable();
   } else if (which == "log_exp") {
     logTables();
   } else {
