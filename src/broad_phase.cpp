@@ -95,11 +95,11 @@ BroadPhase::BroadPhase(std::span<const QuorBody> bodies, double threshold)
   // Laid out in key order, so that the sweep reads memory front to back.
   keys_.reserve(entries.size() + 1);
   owner_.reserve(entries.size());
-  queries_.reserve(entries.size() / 2);
+  query_at_.reserve(bodies.size() - wild_.size());
   for (const Entry& e : entries) {
+    if (e.query) query_at_.push_back(keys_.size());
     keys_.push_back(e.key);
     owner_.push_back(e.body);
-    if (e.query) queries_.push_back({e.key, e.body});
   }
   keys_.push_back(~std::uint64_t{0});
 }

@@ -36,7 +36,7 @@ class BroadPhase {
   /// Queries are numbered 0 .. queryCount() - 1; each proposes the pairs
   /// (i, j), j > i, of one body i. Ranges of queries can run on different
   /// threads.
-  std::size_t queryCount() const { return all_pairs_ ? count_ : queries_.size() + wild_.size(); }
+  std::size_t queryCount() const { return all_pairs_ ? count_ : query_at_.size() + wild_.size(); }
 
   /// Calls propose(i, j) with i < j for every pair the queries [begin, end)
   /// propose, in no particular order. A pair may come twice (once through
@@ -45,17 +45,13 @@ class BroadPhase {
   void forEachCandidate(std::size_t begin, std::size_t end, Propose&& propose) const;
 
  private:
-  struct Query {
-    std::uint64_t key;
-    std::uint32_t body;
-  };
   static constexpr int DIGIT_BITS = 16;
   static constexpr std::uint64_t DIGIT_MASK = 0xffff;
   // The 9 neighbour columns (offsets in x and y). Within a column, the keys
   // from (z - 1, w - 1) to (z + 1, w + 1) are one range: the 9 cells around
   // (z, w) and other w cells of those z, which a look at the w digit skips.
-  // Few are skipped, because on the sphere x, y and z leave w two narrow
-  // bands.
+  // Few are skipped, because on the sphere x, y and z leave w >= 0 a narrow
+  // band.
   static constexpr std::size_t COLUMNS = 9;
 
   std::uint64_t keyOf(HomVec4 u) const;
@@ -74,13 +70,13 @@ class BroadPhase {
   // 2^-fine_bits_ of its width. The one_ constants are a 1 in every digit's
   // cell part, the fine_ ones every digit's position bits.
   int fine_bits_ = 0;
-  std::uint64_t one_cell_ = 0;        // in each of the four digits
-  std::uint64_t fine_mask_ = 0;       // in each of the four digits
-  std::uint64_t fine_far_ = 0;        // 4^fine_bits_: see mayTouch
-  std::vector<std::uint64_t> keys_;   // the keys of every grid body's entries, by cell, then ~0
-  std::vector<std::uint32_t> owner_;  // the body of each key
-  std::vector<Query> queries_;        // the key of every grid body's u, by cell
-  std::vector<std::uint32_t> wild_;   // ascending
+  std::uint64_t one_cell_ = 0;         // in each of the four digits
+  std::uint64_t fine_mask_ = 0;        // in each of the four digits
+  std::uint64_t fine_far_ = 0;         // 4^fine_bits_: see mayTouch
+  std::vector<std::uint64_t> keys_;    // the keys of every grid body's entries, by cell, then ~0
+  std::vector<std::uint32_t> owner_;   // the body of each key
+  std::vector<std::size_t> query_at_;  // where in keys_ every grid body's u is, ascending
+  std::vector<std::uint32_t> wild_;    // ascending
 };
 
 template <class Propose>
@@ -89,7 +85,7 @@ void BroadPhase::forEachCandidate(std::size_t begin, std::size_t end, Propose&& 
     for (std::size_t q = begin; q < end; ++q) proposeAllAfter(static_cast<std::uint32_t>(q), propose);
     return;
   }
-  const std::size_t grid = queries_.size();
+  const std::size_t grid = query_at_.size();
   if (begin < std::min(end, grid)) sweep(begin, std::min(end, grid), propose);
   for (std::size_t q = std::max(begin, grid); q < end; ++q) proposeAllAfter(wild_[q - grid], propose);
 }
@@ -111,15 +107,17 @@ void BroadPhase::sweep(std::size_t begin, std::size_t end, Propose& propose) con
   const std::array<std::uint64_t, COLUMNS> shift = columnShifts();
   const std::uint64_t* const keys = keys_.data();  // ends with the sentinel, above every key sought
   const std::uint32_t* const owner = owner_.data();
-  const auto lowest = [&](std::size_t q, std::size_t c) { return (queries_[q].key & ~fine_mask_) + shift[c] - below; };
+  const auto lowest = [&](std::size_t q, std::size_t c) {
+    return (keys[query_at_[q]] & ~fine_mask_) + shift[c] - below;
+  };
   std::array<const std::uint64_t*, COLUMNS> cursor;
   for (std::size_t c = 0; c < COLUMNS; ++c) {
     cursor[c] = std::partition_point(keys, keys + keys_.size(),
                                      [&](std::uint64_t k) { return (k & ~fine_mask_) < lowest(begin, c); });
   }
   for (std::size_t q = begin; q < end; ++q) {
-    const std::uint32_t i = queries_[q].body;
-    const std::uint64_t key = queries_[q].key;
+    const std::uint32_t i = owner[query_at_[q]];
+    const std::uint64_t key = keys[query_at_[q]];
     const std::uint64_t w_below = ((key & DIGIT_MASK) >> fine_bits_) - 1;
     for (std::size_t c = 0; c < COLUMNS; ++c) {
       // The cells from (z - 1, w - 1) to (z + 1, w + 1) of the column; the
