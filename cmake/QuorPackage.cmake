@@ -17,6 +17,14 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/quor ${PROJECT_BINARY_DIR}/inclu
 install(EXPORT quorTargets NAMESPACE quor::
   DESTINATION ${quor_cmake_dir} COMPONENT quor_development)
 
+# A static library built with QUOR_PORTABLE_MATH needs MPFR at the program's
+# link; quorConfig.cmake looks it up.
+if(QUOR_PORTABLE_MATH AND NOT BUILD_SHARED_LIBS)
+  set(quor_config_needs_mpfr ON)
+else()
+  set(quor_config_needs_mpfr OFF)
+endif()
+
 # Before 1.0 a minor release may break the API: 0.1.x satisfies a request
 # for 0.1 but not for 0.2 or 0.0.
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/quorConfig.cmake.in
@@ -32,6 +40,9 @@ install(FILES ${quor_package_dir}/quorConfig.cmake ${quor_package_dir}/quorConfi
 # own wins. The prefix is found from the file's own place, so the file stays
 # right under `cmake --install --prefix` and DESTDIR.
 set(quor_pc_cflags -std=c++20 ${QUOR_USAGE_COMPILE_OPTIONS})
+if(QUOR_PORTABLE_MATH)
+  list(APPEND quor_pc_cflags -DQUOR_PORTABLE_MATH=1)
+endif()
 list(JOIN quor_pc_cflags " " quor_pc_cflags)
 file(RELATIVE_PATH quor_pc_up /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
 string(REGEX REPLACE "/$" "" quor_pc_up "${quor_pc_up}")
@@ -49,6 +60,15 @@ if(BUILD_SHARED_LIBS)
   set(quor_pc_libs_static "")
 else()
   set(quor_pc_libs_static " -fopenmp")
+endif()
+# So with MPFR, which the portable math asks on the rare inputs it cannot
+# decide by itself: pkg-config finds it by name.
+if(QUOR_PORTABLE_MATH AND BUILD_SHARED_LIBS)
+  set(quor_pc_requires "\nRequires.private: mpfr gmp")
+elseif(QUOR_PORTABLE_MATH)
+  set(quor_pc_requires "\nRequires: mpfr gmp")
+else()
+  set(quor_pc_requires "")
 endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/quor.pc.in ${quor_package_dir}/quor.pc @ONLY)
 install(FILES ${quor_package_dir}/quor.pc

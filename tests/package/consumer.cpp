@@ -28,6 +28,13 @@ void printVec(const char* label, HomVec4 v) { std::printf("%s %a %a %a %a\n", la
 
 int main() {
   std::printf("quor headers %s, library %s\n", QUOR_VERSION_STRING, quor::libraryVersion());
+  // The headers' inline code must call the functions the library was built
+  // with: the package tells the consumer which.
+#if QUOR_PORTABLE_MATH
+  std::printf("math: quor's own, correctly rounded\n");
+#else
+  std::printf("math: the C library's\n");
+#endif
 
   const HomVec4 p = HomVec4::init(0, 0, 0, 1);
   const HomVec4 q = HomVec4::init(0.6, 0, 0, 0.8);

@@ -1,7 +1,7 @@
 # Builds and runs one way of taking quor, as its CTest test:
 #
 #   cmake -DMODE=... -DQUOR_SOURCE_DIR=... -DWORK_DIR=... -DCXX=... -DGENERATOR=...
-#         [-DPREFIX=...] [-DSHARED=ON|OFF] -DEXPECTED=... -P run_consumer.cmake
+#         [-DPREFIX=...] [-DSHARED=ON|OFF] [-DPORTABLE_MATH=ON|OFF] -DEXPECTED=... -P run_consumer.cmake
 #
 # MODE install          builds the library alone (QUOR_LIBRARY_ONLY) and
 #                       installs it into PREFIX, emptied first
@@ -55,7 +55,8 @@ function(configure_and_build source_dir build_dir)
 endfunction()
 
 if(MODE STREQUAL "install")
-  configure_and_build(${QUOR_SOURCE_DIR} ${WORK_DIR}/build -DQUOR_LIBRARY_ONLY=ON -DBUILD_SHARED_LIBS=${SHARED})
+  configure_and_build(${QUOR_SOURCE_DIR} ${WORK_DIR}/build -DQUOR_LIBRARY_ONLY=ON -DBUILD_SHARED_LIBS=${SHARED}
+    -DQUOR_PORTABLE_MATH=${PORTABLE_MATH})
   file(STRINGS ${WORK_DIR}/build/CMakeCache.txt runner_dependencies REGEX "^(QUOR_BACKTRACE_[A-Z]+|QUOR_IBERTY_LIB|GTest_DIR):")
   if(runner_dependencies)
     message(FATAL_ERROR "the library alone looked up the runner's dependencies: ${runner_dependencies}")
@@ -91,7 +92,8 @@ elseif(MODE STREQUAL "pkg_config")
 elseif(MODE STREQUAL "add_subdirectory" OR MODE STREQUAL "fetchcontent")
   # The build folder is kept between runs, so quor is built once and then
   # only what changed.
-  configure_and_build(${here}/${MODE} ${WORK_DIR} -DQUOR_SOURCE_DIR=${QUOR_SOURCE_DIR} -DBUILD_SHARED_LIBS=${SHARED})
+  configure_and_build(${here}/${MODE} ${WORK_DIR} -DQUOR_SOURCE_DIR=${QUOR_SOURCE_DIR} -DBUILD_SHARED_LIBS=${SHARED}
+    -DQUOR_PORTABLE_MATH=${PORTABLE_MATH})
   expect_consumer_flags(${WORK_DIR})
   run_consumer(${WORK_DIR}/consumer)
 else()
