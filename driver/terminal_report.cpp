@@ -62,21 +62,17 @@ std::string signalName(int sig) {
 
 }  // namespace
 
-void appendDuration(std::string& out, std::chrono::nanoseconds time) {
-  // Integers rounded to hundredths, the digits written back to front in
-  // place: this runs once per result.
+std::string formatDuration(std::chrono::nanoseconds time) {
+  // Integers, rounded to hundredths: this runs once per result.
   const auto ns = static_cast<std::uint64_t>(time.count() < 0 ? 0 : time.count());
   const bool seconds = ns >= 999'995'000;
-  std::uint64_t hundredths = (ns + (seconds ? 5'000'000 : 5'000)) / (seconds ? 10'000'000 : 10'000);
-  const std::string_view unit = seconds ? " s" : " ms";
-  char text[32];
-  char* at = std::end(text) - unit.size();
-  unit.copy(at, unit.size());
-  for (int digit = 0; digit < 2; ++digit, hundredths /= 10) *--at = static_cast<char>('0' + hundredths % 10);
-  *--at = '.';
-  do *--at = static_cast<char>('0' + hundredths % 10);
-  while ((hundredths /= 10) > 0);
-  out.append(at, std::end(text));
+  const std::uint64_t hundredths = (ns + (seconds ? 5'000'000 : 5'000)) / (seconds ? 10'000'000 : 10'000);
+  std::string text = std::to_string(hundredths / 100);
+  text += '.';
+  text += static_cast<char>('0' + hundredths % 100 / 10);
+  text += static_cast<char>('0' + hundredths % 10);
+  text += seconds ? " s" : " ms";
+  return text;
 }
 
 TerminalReport::TerminalReport(int fd, bool terminal) : fd_(fd), terminal_(terminal) {}
@@ -138,7 +134,7 @@ void TerminalReport::writeLine(const CaseResult& result) {
     out_ += std::to_string(result.item.repetition);
   }
   out_ += " (";
-  appendDuration(out_, result.time);
+  out_ += formatDuration(result.time);
   out_ += ')';
   if (result.outcome == Outcome::passed || result.outcome == Outcome::skipped) {
     out_ += '\n';
@@ -175,9 +171,9 @@ void TerminalReport::runFinished(const RunEnd& end) {
     if (counts_[o] > 0) counts += ", " + std::to_string(counts_[o]) + " " + std::string(outcomeName(Outcome(o)));
   }
   if (end.not_run > 0) counts += ", " + std::to_string(end.not_run) + " not run";
-  out_ += "Ran " + std::to_string(finished_) + " of " + std::to_string(info_.planned) + " cases in ";
-  appendDuration(out_, end.wall);
-  out_ += " with " + std::to_string(info_.jobs) + (info_.jobs == 1 ? " server" : " servers") + ": " + counts + ".\n";
+  out_ += "Ran " + std::to_string(finished_) + " of " + std::to_string(info_.planned) + " cases in " +
+          formatDuration(end.wall) + " with " + std::to_string(info_.jobs) +
+          (info_.jobs == 1 ? " server" : " servers") + ": " + counts + ".\n";
   if (end.fail_fast_stop) out_ += "Stopped after the first bad result (--fail-fast).\n";
   if (end.interrupted_by != 0) out_ += "Interrupted by " + signalName(end.interrupted_by) + ".\n";
   if (!end.error.empty()) out_ += "error: " + end.error + "\n";
@@ -186,10 +182,9 @@ void TerminalReport::runFinished(const RunEnd& end) {
   for (std::size_t i = 0; i < slowest_.size(); ++i) {
     std::string name = (*info_.names)[slowest_[i].index];
     if (info_.repeat > 1) name += " #" + std::to_string(slowest_[i].repetition);
-    std::string time;
-    appendDuration(time, slowest_[i].time);
-    if (time.size() < 12) out_.append(12 - time.size(), ' ');
-    out_ += time + "  " + name + "\n";
+    char time[24];
+    std::snprintf(time, sizeof time, "%12s", formatDuration(slowest_[i].time).c_str());
+    out_ += std::string(time) + "  " + name + "\n";
   }
   flush();
 }

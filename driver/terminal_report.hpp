@@ -50,7 +50,7 @@ class TerminalReport : public Reporter {
   std::vector<Timing> slowest_;  ///< the slowest few, slowest first
 };
 
-/// Appends "0.12 ms", "12.34 ms", "1.23 s".
-void appendDuration(std::string& out, std::chrono::nanoseconds time);
+/// "0.12 ms", "12.34 ms", "1.23 s".
+std::string formatDuration(std::chrono::nanoseconds time);
 
 }  // namespace quor::driver

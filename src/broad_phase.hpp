@@ -112,8 +112,9 @@ void BroadPhase::sweep(std::size_t begin, std::size_t end, Propose& propose) con
   };
   std::array<const std::uint64_t*, COLUMNS> cursor;
   for (std::size_t c = 0; c < COLUMNS; ++c) {
-    cursor[c] = std::partition_point(keys, keys + keys_.size(),
-                                     [&](std::uint64_t k) { return (k & ~fine_mask_) < lowest(begin, c); });
+    const std::uint64_t first = lowest(begin, c);
+    cursor[c] =
+        std::partition_point(keys, keys + keys_.size(), [&](std::uint64_t k) { return (k & ~fine_mask_) < first; });
   }
   for (std::size_t q = begin; q < end; ++q) {
     const std::uint32_t i = owner[query_at_[q]];

@@ -326,6 +326,19 @@ void printSplit(const char* name, mpfr_t v, int bits) {
   std::printf("//   {%a, %a}\n", mpfr_get_d(head.v, MPFR_RNDN), lo);
 }
 
+// pi / 2^shift as two heads of `bits` bits and a double, with what is left.
+void printPiInThreePieces(const char* name, int shift, int bits) {
+  Big v;
+  mpfr_const_pi(v.v, MPFR_RNDN);
+  mpfr_div_2ui(v.v, v.v, shift, MPFR_RNDN);
+  double piece[3];
+  for (int k = 0; k < 3; ++k) {
+    piece[k] = k < 2 ? splitHead(v.v, bits) : mpfr_get_d(v.v, MPFR_RNDN);
+    mpfr_sub_d(v.v, v.v, piece[k], MPFR_RNDN);
+  }
+  std::printf("// %s = %a + %a + %a + O(2^%ld)\n", name, piece[0], piece[1], piece[2], mpfr_get_exp(v.v));
+}
+
 void constants() {
   Big v;
   mpfr_const_pi(v.v, MPFR_RNDN);
@@ -343,27 +356,12 @@ void constants() {
   mpfr_const_pi(v.v, MPFR_RNDN);
   mpfr_ui_div(v.v, 2, v.v, MPFR_RNDN);
   std::printf("// 2/pi ~ %a\n", mpfr_get_d(v.v, MPFR_RNDN));
-  // pi/2 in three pieces of 33, 33 and 53 bits, for Cody-Waite reduction.
-  mpfr_const_pi(v.v, MPFR_RNDN);
-  mpfr_div_2ui(v.v, v.v, 1, MPFR_RNDN);
-  const double p1 = splitHead(v.v, 33);
-  mpfr_sub_d(v.v, v.v, p1, MPFR_RNDN);
-  const double p2 = splitHead(v.v, 33);
-  mpfr_sub_d(v.v, v.v, p2, MPFR_RNDN);
-  const double p3 = mpfr_get_d(v.v, MPFR_RNDN);
-  mpfr_sub_d(v.v, v.v, p3, MPFR_RNDN);
-  std::printf("// pi/2 = %a + %a + %a + O(2^%ld)\n\n", p1, p2, p3, mpfr_get_exp(v.v));
-  // pi/128 in three pieces of 35, 35 and 53 bits, and 128/pi, for the fast
+  // pi/2 in three pieces of 33, 33 and 53 bits, for Cody-Waite reduction;
+  // pi/128 in pieces of 35, 35 and 53 bits, and 128/pi, for the fast
   // reduction of sin and cos.
-  mpfr_const_pi(v.v, MPFR_RNDN);
-  mpfr_div_2ui(v.v, v.v, 7, MPFR_RNDN);
-  const double q1 = splitHead(v.v, 35);
-  mpfr_sub_d(v.v, v.v, q1, MPFR_RNDN);
-  const double q2 = splitHead(v.v, 35);
-  mpfr_sub_d(v.v, v.v, q2, MPFR_RNDN);
-  const double q3 = mpfr_get_d(v.v, MPFR_RNDN);
-  mpfr_sub_d(v.v, v.v, q3, MPFR_RNDN);
-  std::printf("// pi/128 = %a + %a + %a + O(2^%ld)\n", q1, q2, q3, mpfr_get_exp(v.v));
+  printPiInThreePieces("pi/2", 1, 33);
+  std::printf("\n");
+  printPiInThreePieces("pi/128", 7, 35);
   mpfr_const_pi(v.v, MPFR_RNDN);
   mpfr_ui_div(v.v, 128, v.v, MPFR_RNDN);
   std::printf("// 128/pi ~ %a\n\n", mpfr_get_d(v.v, MPFR_RNDN));
