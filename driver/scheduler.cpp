@@ -308,7 +308,8 @@ struct Session::State {
 
   /// A short case is often answered by the time the request's write returns
   /// (the server runs on this CPU as soon as it is woken): one read then
-  /// takes the answer, and the turn needs no ppoll. Answers whether it did.
+  /// takes the answer, and the turn needs no ppoll. Answers whether a server
+  /// has something to move on with.
   bool takeReadyAnswers() {
     if (++turns_without_ppoll > max_turns_without_ppoll) return false;
     bool answered = false;
@@ -317,7 +318,8 @@ struct Session::State {
       s.asked = false;
       s.err_settled = false;
       readOut(s);
-      answered = answered || !s.out.empty();
+      // An answer, or the end of the output: either moves the server on.
+      answered = answered || !s.out.empty() || s.proc->outputFd() < 0;
     }
     return answered;
   }
