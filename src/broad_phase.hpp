@@ -107,12 +107,11 @@ void BroadPhase::sweep(std::size_t begin, std::size_t end, Propose& propose) con
   const std::array<std::uint64_t, COLUMNS> shift = columnShifts();
   const std::uint64_t* const keys = keys_.data();  // ends with the sentinel, above every key sought
   const std::uint32_t* const owner = owner_.data();
-  const auto lowest = [&](std::size_t q, std::size_t c) {
-    return (keys[query_at_[q]] & ~fine_mask_) + shift[c] - below;
-  };
+  // The cell (x, y, z - 1, w - 1) of query q's key.
+  const auto lowestCell = [&](std::size_t q) { return (keys[query_at_[q]] & ~fine_mask_) - below; };
   std::array<const std::uint64_t*, COLUMNS> cursor;
   for (std::size_t c = 0; c < COLUMNS; ++c) {
-    const std::uint64_t first = lowest(begin, c);
+    const std::uint64_t first = lowestCell(begin) + shift[c];
     cursor[c] =
         std::partition_point(keys, keys + keys_.size(), [&](std::uint64_t k) { return (k & ~fine_mask_) < first; });
   }
@@ -120,10 +119,11 @@ void BroadPhase::sweep(std::size_t begin, std::size_t end, Propose& propose) con
     const std::uint32_t i = owner[query_at_[q]];
     const std::uint64_t key = keys[query_at_[q]];
     const std::uint64_t w_below = ((key & DIGIT_MASK) >> fine_bits_) - 1;
+    const std::uint64_t lowest = lowestCell(q);
     for (std::size_t c = 0; c < COLUMNS; ++c) {
       // The cells from (z - 1, w - 1) to (z + 1, w + 1) of the column; the
       // keys are sorted by their cells alone.
-      const std::uint64_t low = lowest(q, c);
+      const std::uint64_t low = lowest + shift[c];
       const std::uint64_t high = low + 2 * below;
       const std::uint64_t* k = cursor[c];
       while ((*k & ~fine_mask_) < low) ++k;
