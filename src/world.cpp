@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "body_motion.hpp"
 #include "quor/forces.hpp"
-#include "quor/integrate.hpp"
 #include "quor/panic.hpp"
 
 namespace quor {
@@ -66,10 +66,10 @@ void QuorWorld::move(std::size_t i, double dt) {
   if (body.body_type != QuorBody::BodyType::dynamic || !body.active) return;
   HomVec4 force = HomVec4::zero();
   for (const Pull& pull : pulls_) {
-    if (pull.id != i) force = plus(force, quorGravity(body, pull.position, pull.mass, settings_.G));
+    if (pull.id != i) force = plus(force, detail::quorGravityInline(body, pull.position, pull.mass, settings_.G));
   }
   if (settings_.damping != 0.0) force = plus(force, dampingForce(body.velocity, settings_.damping));
-  integrateStep(body, dt, force);
+  detail::integrateStepInline(body, dt, force);
 }
 
 }  // namespace quor
