@@ -93,15 +93,15 @@ BroadPhase::BroadPhase(std::span<const QuorBody> bodies, double threshold)
   // end.
   sortByCell(entries, ~fine_mask_);
   // Laid out in key order, so that the sweep reads memory front to back.
-  keys_.reserve(entries.size() + 1);
+  keys_.reserve(entries.size() + SENTINELS);
   owner_.reserve(entries.size());
-  query_at_.reserve(bodies.size() - wild_.size());
+  is_query_.reserve(entries.size());
   for (const Entry& e : entries) {
-    if (e.query) query_at_.push_back(keys_.size());
     keys_.push_back(e.key);
     owner_.push_back(e.body);
+    is_query_.push_back(e.query ? 1 : 0);
   }
-  keys_.push_back(~std::uint64_t{0});
+  keys_.insert(keys_.end(), SENTINELS, ~std::uint64_t{0});
 }
 
 // Four 16-bit digits (x highest): the cell index plus one, so that the

@@ -34,9 +34,10 @@ class BroadPhase {
   BroadPhase(std::span<const QuorBody> bodies, double threshold);
 
   /// Queries are numbered 0 .. queryCount() - 1; each proposes the pairs
-  /// (i, j), j > i, of one body i. Ranges of queries can run on different
+  /// (i, j), j > i, of one body i, or nothing (the grid's entries for
+  /// antipodes are numbered too). Ranges of queries can run on different
   /// threads.
-  std::size_t queryCount() const { return all_pairs_ ? count_ : query_at_.size() + wild_.size(); }
+  std::size_t queryCount() const { return all_pairs_ ? count_ : is_query_.size() + wild_.size(); }
 
   /// Calls propose(i, j) with i < j for every pair the queries [begin, end)
   /// propose, in no particular order. A pair may come twice (once through
@@ -53,6 +54,9 @@ class BroadPhase {
   // Few are skipped, because on the sphere x, y and z leave w >= 0 a narrow
   // band.
   static constexpr std::size_t COLUMNS = 9;
+  // Keys of ~0 after the last, so that the sweep may look three keys past
+  // any key it reaches.
+  static constexpr std::size_t SENTINELS = 4;
 
   std::uint64_t keyOf(HomVec4 u) const;
   std::array<std::uint64_t, COLUMNS> columnShifts() const;
@@ -70,13 +74,13 @@ class BroadPhase {
   // 2^-fine_bits_ of its width. The one_ constants are a 1 in every digit's
   // cell part, the fine_ ones every digit's position bits.
   int fine_bits_ = 0;
-  std::uint64_t one_cell_ = 0;         // in each of the four digits
-  std::uint64_t fine_mask_ = 0;        // in each of the four digits
-  std::uint64_t fine_far_ = 0;         // 4^fine_bits_: see mayTouch
-  std::vector<std::uint64_t> keys_;    // the keys of every grid body's entries, by cell, then ~0
-  std::vector<std::uint32_t> owner_;   // the body of each key
-  std::vector<std::size_t> query_at_;  // where in keys_ every grid body's u is, ascending
-  std::vector<std::uint32_t> wild_;    // ascending
+  std::uint64_t one_cell_ = 0;          // in each of the four digits
+  std::uint64_t fine_mask_ = 0;         // in each of the four digits
+  std::uint64_t fine_far_ = 0;          // 4^fine_bits_: see mayTouch
+  std::vector<std::uint64_t> keys_;     // the keys of every grid body's entries, by cell, then SENTINELS of ~0
+  std::vector<std::uint32_t> owner_;    // the body of each key
+  std::vector<std::uint8_t> is_query_;  // per key: 1 for a body's own u, 0 for an antipode
+  std::vector<std::uint32_t> wild_;     // ascending
 };
 
 template <class Propose>
@@ -85,7 +89,7 @@ void BroadPhase::forEachCandidate(std::size_t begin, std::size_t end, Propose&& 
     for (std::size_t q = begin; q < end; ++q) proposeAllAfter(static_cast<std::uint32_t>(q), propose);
     return;
   }
-  const std::size_t grid = query_at_.size();
+  const std::size_t grid = is_query_.size();
   if (begin < std::min(end, grid)) sweep(begin, std::min(end, grid), propose);
   for (std::size_t q = std::max(begin, grid); q < end; ++q) proposeAllAfter(wild_[q - grid], propose);
 }
@@ -105,10 +109,10 @@ void BroadPhase::sweep(std::size_t begin, std::size_t end, Propose& propose) con
   // leaves [0, 2^16) and none borrows.
   const std::uint64_t below = one_cell_ & ((DIGIT_MASK << DIGIT_BITS) | DIGIT_MASK);  // (z - 1, w - 1)
   const std::array<std::uint64_t, COLUMNS> shift = columnShifts();
-  const std::uint64_t* const keys = keys_.data();  // ends with the sentinel, above every key sought
+  const std::uint64_t* const keys = keys_.data();  // ends with sentinels, above every key sought
   const std::uint32_t* const owner = owner_.data();
-  // The cell (x, y, z - 1, w - 1) of query q's key.
-  const auto lowestCell = [&](std::size_t q) { return (keys[query_at_[q]] & ~fine_mask_) - below; };
+  // The cell (x, y, z - 1, w - 1) of the key at q.
+  const auto lowestCell = [&](std::size_t q) { return (keys[q] & ~fine_mask_) - below; };
   std::array<const std::uint64_t*, COLUMNS> cursor;
   for (std::size_t c = 0; c < COLUMNS; ++c) {
     const std::uint64_t first = lowestCell(begin) + shift[c];
@@ -116,8 +120,9 @@ void BroadPhase::sweep(std::size_t begin, std::size_t end, Propose& propose) con
         std::partition_point(keys, keys + keys_.size(), [&](std::uint64_t k) { return (k & ~fine_mask_) < first; });
   }
   for (std::size_t q = begin; q < end; ++q) {
-    const std::uint32_t i = owner[query_at_[q]];
-    const std::uint64_t key = keys[query_at_[q]];
+    if (is_query_[q] == 0) continue;
+    const std::uint32_t i = owner[q];
+    const std::uint64_t key = keys[q];
     const std::uint64_t w_below = ((key & DIGIT_MASK) >> fine_bits_) - 1;
     const std::uint64_t lowest = lowestCell(q);
     for (std::size_t c = 0; c < COLUMNS; ++c) {
@@ -126,6 +131,13 @@ void BroadPhase::sweep(std::size_t begin, std::size_t end, Propose& propose) con
       const std::uint64_t low = lowest + shift[c];
       const std::uint64_t high = low + 2 * below;
       const std::uint64_t* k = cursor[c];
+      // Mostly 0 to 3 steps, in no pattern a branch predictor learns, and
+      // more where the query moved on to another column: up to 7 are taken
+      // by a binary search without a branch (the keys are sorted, and the
+      // sentinels stop every look ahead).
+      k += 4 * ((k[3] & ~fine_mask_) < low);
+      k += 2 * ((k[1] & ~fine_mask_) < low);
+      k += (k[0] & ~fine_mask_) < low;
       while ((*k & ~fine_mask_) < low) ++k;
       cursor[c] = k;
       for (; (*k & ~fine_mask_) <= high; ++k) {
