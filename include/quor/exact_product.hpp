@@ -69,10 +69,10 @@ typedef double Lanes2 __attribute__((vector_size(16)));
 #if defined(__AVX__)
   __asm__("" : "+x"(p));
 #elif defined(__aarch64__) || defined(__ARM_NEON)
-  typedef double Lanes2 __attribute__((vector_size(16)));
   Lanes2 low = {p[0], p[1]};
   Lanes2 high = {p[2], p[3]};
-  __asm__("" : "+w"(low), "+w"(high));
+  keepRounded(low);
+  keepRounded(high);
   p = Lanes4{low[0], low[1], high[0], high[1]};
 #else
   __asm__("" : "+m"(p));

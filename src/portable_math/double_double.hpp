@@ -3,8 +3,8 @@
 // library is compiled with -ffp-contract=off, so no product is fused.
 #pragma once
 
+#include <bit>
 #include <cstdint>
-#include <cstring>
 
 namespace quor::portable {
 
@@ -52,17 +52,17 @@ inline Dd mul(Dd a, Dd b) {
   return fastTwoSum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
 }
 
-inline std::uint64_t bitsOf(double x) {
-  std::uint64_t u;
-  std::memcpy(&u, &x, sizeof u);
-  return u;
-}
+inline std::uint64_t bitsOf(double x) { return std::bit_cast<std::uint64_t>(x); }
 
-inline double fromBits(std::uint64_t u) {
-  double x;
-  std::memcpy(&x, &u, sizeof x);
-  return x;
-}
+inline double fromBits(std::uint64_t u) { return std::bit_cast<double>(u); }
+
+/// x with the low n bits of its significand cleared.
+inline double clearLowBits(double x, int n) { return fromBits(bitsOf(x) & ~((std::uint64_t{1} << n) - 1)); }
+
+/// x rounded to the nearest integer, ties to even, for |x| < 2^51: x + 1.5 2^52
+/// lies in [2^52, 2^53), whose spacing is 1, and taking 1.5 2^52 off again is
+/// exact.
+inline double nearestInteger(double x) { return (x + 0x1.8p52) - 0x1.8p52; }
 
 /// |x| by clearing the sign bit: no comparison, so no branch to mispredict.
 /// The builtin clears it in the floating-point register (one instruction);
@@ -72,6 +72,17 @@ inline double abs(double x) { return __builtin_fabs(x); }
 /// 2^e for -1022 <= e <= 1023, built from its bits.
 inline double pow2(int e) { return fromBits(static_cast<std::uint64_t>(e + 1023) << 52); }
 
+/// The rounding test, for a bound `wide` that already holds the widening
+/// explained at roundsTo: five operations fewer on a hot path, where it is
+/// folded into the constants the bound is formed with.
+inline bool roundsWithin(double hi, double lo, double wide, double& out) {
+  const double left = hi + (lo - wide);
+  const double right = hi + (lo + wide);
+  if (left != right) return false;
+  out = left;
+  return true;
+}
+
 /// The rounding test. The exact value v lies within err of hi + lo (|lo| <=
 /// ulp(hi)/2). RN is monotonic, so if hi + (lo - err) and hi + (lo + err)
 /// round to the same double, that double is RN(v). The computed lo -/+ err
@@ -80,23 +91,7 @@ inline double pow2(int e) { return fromBits(static_cast<std::uint64_t>(e + 1023)
 /// exact interval. Returns false when the interval holds a rounding boundary:
 /// then only a more accurate evaluation can decide.
 inline bool roundsTo(double hi, double lo, double err, double& out) {
-  const double wide = err + (0x1p-104 * abs(hi) + 0x1p-52 * err);
-  const double left = hi + (lo - wide);
-  const double right = hi + (lo + wide);
-  if (left != right) return false;
-  out = left;
-  return true;
-}
-
-/// roundsTo for a caller whose bound `wide` already holds the widening
-/// (err + 2^-104 |hi| + 2^-52 err), folded into the constants it is formed
-/// with: five operations fewer on a hot path.
-inline bool roundsWithin(double hi, double lo, double wide, double& out) {
-  const double left = hi + (lo - wide);
-  const double right = hi + (lo + wide);
-  if (left != right) return false;
-  out = left;
-  return true;
+  return roundsWithin(hi, lo, err + (0x1p-104 * abs(hi) + 0x1p-52 * err), out);
 }
 
 }  // namespace quor::portable

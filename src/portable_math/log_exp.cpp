@@ -5,9 +5,6 @@
 namespace quor::portable {
 namespace {
 
-// The double with the low `n` bits of its significand cleared.
-double clearLowBits(double x, int n) { return fromBits(bitsOf(x) & ~((std::uint64_t{1} << n) - 1)); }
-
 // log(1 + z) for a double-double |z| <= 1.51 2^-14:
 // z - z^2/2 + z^3/3 - ... - z^8/8, the rest below 2^-98 |z|. z^2/2 is exact
 // in its head (twoProd, halved) with the cross term -z.hi z.lo; the cubic
@@ -50,7 +47,7 @@ Dd logDd(double x) {
 
   // r2 = -j 2^-14 (8 bits). z1 + r2 is exact (Sterbenz, or j = 0);
   // z1 r2 splits into two exact products the same way.
-  const int j = static_cast<int>((z1 * 0x1p14 + 0x1.8p52) - 0x1.8p52);  // the shifter rounds
+  const int j = static_cast<int>(nearestInteger(z1 * 0x1p14));
   const double r2 = -j * 0x1p-14;
   const double z1_hi = clearLowBits(z1, 8);
   const Dd near = twoSum(z1 + r2, z1_hi * r2);
@@ -78,8 +75,8 @@ Dd logDd(double x) {
 
 // t = k ln2/128 + s, |s| <= 2^-8.5: exp t = 2^(k >> 7) 2^((k & 127)/128) exp s.
 Scaled expDd(Dd t) {
-  // Round-to-integer by the 1.5 2^52 shifter (|t 128/ln2| < 2^17).
-  const double kd = (t.hi * kInvLn2Times128 + 0x1.8p52) - 0x1.8p52;
+  // |t 128/ln2| < 2^17.
+  const double kd = nearestInteger(t.hi * kInvLn2Times128);
   const int k = static_cast<int>(kd);
   // k ln2.hi is exact (18 + 35 bits), and so is t.hi minus it: the result is
   // a multiple of min(ulp(t.hi), 2^-60) below 2^-8. k ln2.lo rounds by 2^-79,

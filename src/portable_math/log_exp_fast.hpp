@@ -85,7 +85,7 @@ inline Scaled expFast(Dd t) {
   // (1/2 + 2^-36) ln2/128 + 2^-26 < 2^-8.51. k ln2.lo rounds by u 2^-26.1, t.lo
   // - k ln2.lo by u 2^-25.9, the split of ln 2/128 leaves 2^-98 |k|: s errs by
   // at most 2^-77.8 absolute. TwoSum makes it x + dx exactly, |dx| <= 2^-61.5.
-  const double kd = (t.hi * kInvLn2Times128 + 0x1.8p52) - 0x1.8p52;
+  const double kd = nearestInteger(t.hi * kInvLn2Times128);
   const int k = static_cast<int>(kd);
   const Dd s = twoSum(t.hi - kd * kLn2Over128.hi, t.lo - kd * kLn2Over128.lo);
   const double x = s.hi;

@@ -33,7 +33,7 @@ Parity parityOf(double y) {
 
 // The double with its significand cut to its first 26 bits, and so products
 // of two of them exact.
-double head26(double x) { return fromBits(bitsOf(x) & ~((std::uint64_t{1} << 27) - 1)); }
+double head26(double x) { return clearLowBits(x, 27); }
 
 // The first pass, for a normal x > 0 and a finite y. Returns false where it
 // cannot decide the rounding, or e^t is outside the normal range.
@@ -64,11 +64,8 @@ bool powFirstPass(double x, double y, double& out) {
   // hi + (lo -+ err) are then outside the interval that holds m exactly; if
   // they round alike, RN is monotonic and that is RN(m). m.hi + m.lo is
   // normal and 2^scale too (-1022 <= scale <= 1023), so scaling is exact.
-  const double err = 0x1p-66 * (abs(t.hi) + 1.0) * e.m.hi;
-  const double left = e.m.hi + (e.m.lo - err);
-  const double right = e.m.hi + (e.m.lo + err);
-  if (left != right) return false;
-  out = left * pow2(e.scale);
+  if (!roundsWithin(e.m.hi, e.m.lo, 0x1p-66 * (abs(t.hi) + 1.0) * e.m.hi, out)) return false;
+  out *= pow2(e.scale);
   return true;
 }
 

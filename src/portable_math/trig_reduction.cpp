@@ -28,7 +28,7 @@ std::uint64_t twoOverPiWindow(int i) {
 // low sum by 2^-100, the dropped O(2^-122) costs k 2^-122 <= 2^-102: r errs by
 // at most 2^-98, absolute.
 Reduced reduceMedium(double x) {
-  const double kd = (x * 0x1.45f306dc9c883p-1 + 0x1.8p52) - 0x1.8p52;
+  const double kd = nearestInteger(x * 0x1.45f306dc9c883p-1);
   const double y1 = x - kd * 0x1.921fb544p+0;
   const Dd s = twoSum(y1, -(kd * 0x1.0b4611a6p-34));
   const Dd r = twoSum(s.hi, s.lo - kd * 0x1.3198a2e037073p-69);
