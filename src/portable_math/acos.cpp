@@ -123,8 +123,7 @@ bool acosFast(double x, double ax, double& out) {
   // operations run on harmless values and are not used.)
   const double z = (1.0 - ax) * 0.5;
   const double s = std::sqrt(z);
-  const double s_big = s * 0x1.0000002p+27;
-  const double sh = s_big - (s_big - s);
+  const double sh = split(s).hi;
   const double ds = (z - sh * sh) / (sh + s);
   const double u_hi[2] = {ax, sh};
   const double u_lo[2] = {0.0, ds};
@@ -142,8 +141,7 @@ bool acosFast(double x, double ax, double& out) {
   // product and sum by u of something below 2^-25 |c1 h|, c1.head + c1.tail
   // misses c1 by 2^-79 |c1|, and c1.tail h.lo (below 2^-79 |c1 h|) is left
   // out: the error is below 2^-76.4 |c1 h|.
-  const double h_big = h.hi * 0x1.0000002p+27;
-  const double hh = h_big - (h_big - h.hi);
+  const double hh = split(h.hi).hi;
   const double lin = e.c1_head * hh;
   const double cross = e.c1_head * (h.hi - hh) + (e.c1_tail * h.hi + e.c1_head * h.lo);
   // k lin is exact, and base.hi = 0 (x > 1/2, j = 0) or |base.hi| > 2^-6 >

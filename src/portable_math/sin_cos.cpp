@@ -139,8 +139,7 @@ bool inFastRange(double ax) { return bitsOf(ax) - bitsOf(0x1p-26) < bitsOf(0x1p1
   const double y1 = ax - kd * kPiOver128[0];
   // Veltkamp's split: rh of 26 significant bits, y1 - rh exact and at most
   // half an ulp of rh: below 2^-26 |rh|, and below 2^-33 as |y1| < 2^-6.
-  const double big = y1 * 0x1.0000002p+27;
-  const double rh = big - (big - y1);
+  const double rh = split(y1).hi;
   // rl = y1 - rh - k (P2 + P3): k P2 exact, |k P2| < k 2^-44.5, |k P3| <
   // k 2^-82.6; the two subtractions and k P3 round, and pi/128 - P1 - P2 -
   // P3 is below 2^-136: r = rh + rl + e_red with |e_red| <= 2u (2^-33 + k
