@@ -48,7 +48,7 @@ template <int W>
   const Vec<W> one = splat<W>(1.0);
   // std::min(d, 1.0) is d unless 1.0 < d; a NaN ratio becomes 1.
   const Vec<W> cos_theta = select<W>(d != d, one, select<W>(one < d, one, d));
-  return perLane<W>(laneAcos, cos_theta, degenerate, 0.0);
+  return acosLanes<W>(cos_theta, degenerate, 0.0);
 }
 
 /// logMap: zero where d < 1e-15 or |sin d| < 1e-15.
@@ -56,9 +56,9 @@ template <int W>
 [[gnu::always_inline]] inline Vec4<W> logMapLanes(const Vec4<W>& p, const Vec4<W>& q) {
   const Vec<W> d = fsDistanceLanes(p, q);
   const Mask<W> coincide = d < 1e-15;
-  const Vec<W> sin_d = perLane<W>(laneSin, d, coincide, 1.0);
+  const Vec<W> sin_d = sinLanes<W>(d, coincide, 1.0);
   const Mask<W> zero = coincide | (abs<W>(sin_d) < 1e-15);
-  const Vec<W> cos_d = perLane<W>(laneCos, d, zero, 0.0);
+  const Vec<W> cos_d = cosLanes<W>(d, zero, 0.0);
   const Vec<W> scale = d / sin_d;
   const Vec<W> none = splat<W>(0.0);
   Vec4<W> r;
@@ -72,8 +72,8 @@ template <int W>
   const Vec<W> speed = sqrt<W>(dot(v, v));
   const Mask<W> still = speed < 1e-15;
   const Vec<W> theta = speed * 1.0;
-  const Vec<W> ct = perLane<W>(laneCos, theta, still, 0.0);
-  const Vec<W> sn = perLane<W>(laneSin, theta, still, 0.0);
+  const Vec<W> ct = cosLanes<W>(theta, still, 0.0);
+  const Vec<W> sn = sinLanes<W>(theta, still, 0.0);
   const Vec<W> inv_speed = 1.0 / speed;
   Vec4<W> r;
   for (int c = 0; c < 4; ++c) r.c[c] = select<W>(still, p.c[c], ct * p.c[c] + (sn * v.c[c]) * inv_speed);
@@ -84,8 +84,8 @@ template <int W>
 [[gnu::always_inline]] inline Vec4<W> parallelTransportLanes(const Vec4<W>& p, const Vec4<W>& v, const Vec4<W>& w,
                                                              Vec<W> t) {
   const Mask<W> none = {};  // every lane needs both
-  const Vec<W> ct = perLane<W>(laneCos, t, none, 0.0);
-  const Vec<W> st = perLane<W>(laneSin, t, none, 0.0);
+  const Vec<W> ct = cosLanes<W>(t, none, 0.0);
+  const Vec<W> st = sinLanes<W>(t, none, 0.0);
   const Vec<W> wp = dot(w, p);
   const Vec<W> wv = dot(w, v);
   const Vec<W> along_p = wp * ct - wv * st;

@@ -92,14 +92,5 @@ template <int W>
   return m ? yes : no;
 }
 
-/// f applied to each lane whose mask is clear; `skipped` in the others, where
-/// the caller throws the value away (and f's cost is saved).
-template <int W, class F>
-[[gnu::always_inline]] inline Vec<W> perLane(F f, Vec<W> x, Mask<W> skip, double skipped) {
-  Vec<W> r;
-  for (int j = 0; j < W; ++j) r[j] = skip[j] ? skipped : f(x[j]);
-  return r;
-}
-
 }  // namespace
 }  // namespace quor::batch
