@@ -158,6 +158,61 @@ void applyKernel(const double* m, const double* in, double* out, std::size_t n) 
   for (; i < n; ++i) store4<1>(out + 4 * i, applyLanes(m, load4<1>(in + 4 * i)));
 }
 
+// The world's gravity: W bodies against each attractor in turn, as
+// QuorWorld::move and quorGravity (body_motion.hpp) compute it for one.
+
+template <int W>
+[[gnu::always_inline]] inline void gravityLanes(const double* positions, std::size_t stride, std::uint32_t first_id,
+                                                const Attractor* attractors, std::size_t n_attractors, double G,
+                                                double* forces) {
+  Vec4<W> p;
+  for (std::size_t c = 0; c < 4; ++c) p.c[c] = gather<W>(positions, stride, c);
+  Mask<W> id;
+  for (int l = 0; l < W; ++l) id[l] = first_id + l;
+  const Vec<W> none = splat<W>(0.0);
+  Vec4<W> force = {{none, none, none, none}};
+  for (std::size_t k = 0; k < n_attractors; ++k) {
+    const Attractor& a = attractors[k];
+    Vec4<W> q;
+    for (int c = 0; c < 4; ++c) q.c[c] = splat<W>(a.position[c]);
+    const Vec<W> d = fsDistanceLanes(p, q);
+    // Coincident and antipodal attractors pull with zero force.
+    const Mask<W> near = d < 1e-10;
+    const Vec<W> sin_d = sinLanes<W>(d, near, 1.0);
+    // logMapAtDistance: a zero tangent where |sin d| < 1e-15.
+    const Mask<W> flat = near | (abs<W>(sin_d) < 1e-15);
+    const Vec<W> cos_d = cosLanes<W>(d, flat, 0.0);
+    const Vec<W> scale = d / sin_d;
+    Vec4<W> tangent;
+    for (int c = 0; c < 4; ++c) tangent.c[c] = scale * (q.c[c] - cos_d * p.c[c]);
+    const Vec<W> t_norm = sqrt<W>(dot(tangent, tangent));
+    const Mask<W> zero = flat | (t_norm < 1e-15);
+    const Vec<W> denom = sin_d * sin_d + 1e-10;
+    const Vec<W> magnitude = (G * a.mass) / denom;
+    // A body does not pull itself: its sum skips it, as move() does.
+    const Mask<W> self = id == static_cast<std::int64_t>(a.id);
+    for (int c = 0; c < 4; ++c) {
+      const Vec<W> pull = select<W>(zero, none, (magnitude * tangent.c[c]) / t_norm);
+      force.c[c] = select<W>(self, force.c[c], force.c[c] + pull);
+    }
+  }
+  store4<W>(forces, force);
+}
+
+template <int W>
+void gravityKernel(const double* positions, std::size_t stride, std::uint32_t first_id, std::size_t n,
+                   const Attractor* attractors, std::size_t n_attractors, double G, double* forces) {
+  std::size_t i = 0;
+  for (; i + W <= n; i += W) {
+    gravityLanes<W>(positions + i * stride, stride, first_id + static_cast<std::uint32_t>(i), attractors, n_attractors,
+                    G, forces + 4 * i);
+  }
+  for (; i < n; ++i) {
+    gravityLanes<1>(positions + i * stride, stride, first_id + static_cast<std::uint32_t>(i), attractors, n_attractors,
+                    G, forces + 4 * i);
+  }
+}
+
 // The free geodesic in RK4 steps, G groups of W states side by side: one
 // trajectory is a chain of dependent steps, so independent groups in the
 // same loop give the CPU work to overlap.
@@ -256,8 +311,8 @@ void rk4FreeKernel(double* states, std::size_t n, double h, std::uint32_t n_step
 /// The table of one target: W lanes, G groups of them in the integration.
 template <int W, int G>
 constexpr KernelTable kernelsOfWidth() {
-  return {rk4FreeKernel<W, G>, fsDistanceKernel<W>,        logMapKernel<W>,
-          expMapKernel<W>,     parallelTransportKernel<W>, applyKernel<W>};
+  return {rk4FreeKernel<W, G>,        fsDistanceKernel<W>, logMapKernel<W>, expMapKernel<W>,
+          parallelTransportKernel<W>, applyKernel<W>,      gravityKernel<W>};
 }
 
 }  // namespace
