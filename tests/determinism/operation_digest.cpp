@@ -243,7 +243,8 @@ const BatchEntry batch_operations[] = {
        QuorWorld world({.G = 0.01, .damping = 0.1, .contact_threshold = 0.0});
        for (std::size_t i = 0; i < n / 10 + 3; ++i) {
          const HomVec4 p = in.point();
-         world.add(QuorBody::init(p, in.tangent(p), in.in(0.5, 2)), i < 3);
+         const HomVec4 v = in.tangent(p);
+         world.add(QuorBody::init(p, v, in.in(0.5, 2)), i < 3);
        }
        for (int step = 0; step < 10; ++step) world.step(0.01);
        for (const QuorBody& b : world.bodies()) d.add(b.position), d.add(b.velocity);
