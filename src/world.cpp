@@ -1,10 +1,9 @@
 #include "quor/world.hpp"
 
-#include <cstdio>
-#include <limits>
-
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
+#include <limits>
 #include <vector>
 
 #include "batch/target.hpp"

@@ -20,7 +20,9 @@
 
 // GCC sees the table values filled in lane by lane below as possibly
 // uninitialised; every lane is written.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 namespace quor::batch {
 namespace {
