@@ -21,6 +21,7 @@ namespace {
 template <int W>
 [[gnu::always_inline]] inline Vec<W> perLane(double (*f)(double), Vec<W> x, Mask<W> skip, double skipped) {
   Vec<W> r;
+#pragma GCC unroll 8
   for (int j = 0; j < W; ++j) r[j] = skip[j] ? skipped : f(x[j]);
   return r;
 }

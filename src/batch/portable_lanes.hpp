@@ -81,8 +81,10 @@ template <int W>
 
   static constexpr double kFactor[4] = {-1.0, 1.0, 2.0, -2.0};
   Vec<W> c[8], c1_head, c1_tail, base_hi, base_lo, k;
+#pragma GCC unroll 8
   for (int l = 0; l < W; ++l) {
     const portable::AsinEntry& a = portable::kAsin[j[l]];
+#pragma GCC unroll 8
     for (int n = 0; n < 8; ++n) c[n][l] = a.c[n];
     const portable::AcosEntry& e = portable::kAcos[j[l]];
     c1_head[l] = e.c1_head;
@@ -128,6 +130,7 @@ template <int W>
 
   const Mask<W> i = ((Mask<W>)shifted + offset) & 255;
   Vec<W> sin_hi, sin_lo, cos_head, cos_tail;
+#pragma GCC unroll 8
   for (int l = 0; l < W; ++l) {
     const portable::CirclePoint& p = portable::kCircle[i[l]];
     sin_hi[l] = p.sin.hi;
@@ -162,6 +165,7 @@ template <int W>
 [[gnu::always_inline]] inline Vec<W> finish(Vec<W> first, Mask<W> decided, double (*f)(double), Vec<W> x, Mask<W> skip,
                                             double skipped) {
   Vec<W> r = first;
+#pragma GCC unroll 8
   for (int l = 0; l < W; ++l) {
     if (skip[l]) {
       r[l] = skipped;
