@@ -15,6 +15,7 @@
 #include "command_line.hpp"
 #include "file_reports.hpp"
 #include "interrupt.hpp"
+#include "orphan_reaper.hpp"
 #include "scheduler.hpp"
 #include "terminal_report.hpp"
 
@@ -88,6 +89,9 @@ int drive(const Options& options) {
   session_options.timeout = options.timeout;
   session_options.fail_fast = options.fail_fast;
   session_options.interrupts = interrupts;
+  // What the servers start is ended with the run, also what left their
+  // process groups.
+  session_options.end_orphans = becomeSubreaper();
   Session session(session_options);
 
   std::vector<std::string> names;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -173,6 +174,38 @@ TEST(DriverReport, OnATerminalAProgressLineIsErasedBeforeEveryWrite) {
   EXPECT_TRUE(contains(o.err, "[0/2] fixture.test.passes\r\x1b[K")) << o.err;
   EXPECT_TRUE(contains(o.err, "\r\x1b[KPASS    fixture.test.passes (")) << o.err;
   EXPECT_TRUE(contains(o.err, "\r\x1b[KRan 2 of 2 cases")) << o.err;
+}
+
+/// The pid a fake server wrote to a file.
+pid_t pidIn(const std::string& path) {
+  std::ifstream in(path);
+  pid_t pid = -1;
+  in >> pid;
+  return pid;
+}
+
+TEST(DriverProcesses, AServerThatEndsIsSeenAtOnceAndLeavesNoProcessBehind) {
+  struct Case {
+    const char* mode;
+    int status;
+    const char* says;
+  };
+  for (const Case& c : std::vector<Case>{
+           // The sleeper holds the server's pipes open: only the server's own
+           // exit tells that it ended, long before the timeout.
+           {"sleeper_then_exit", 1, "CRASH   fake.test.a ("},
+           {"setsid_sleeper_then_exit", 1, "): its server exited with status 5\n"},
+           {"sleeper_at_start", 0, "PASS    fake.test.a ("},
+       }) {
+    const std::string pid_file = ::testing::TempDir() + c.mode + ".pid";
+    std::remove(pid_file.c_str());
+    const Outcome o = drive({"--case", "fake.test.a", "--timeout", "30"}, {QUOR_FAKE_SERVER, c.mode, pid_file});
+    EXPECT_EQ(o.exit_code, c.status) << c.mode << "\n" << o.err;
+    EXPECT_TRUE(contains(o.err, c.says)) << c.mode << "\n" << o.err;
+    const pid_t sleeper = pidIn(pid_file);
+    ASSERT_GT(sleeper, 0) << c.mode;
+    EXPECT_NE(::kill(sleeper, 0), 0) << c.mode << ": process " << sleeper << " outlived the run";
+  }
 }
 
 /// The pids of a process's children, from /proc; empty where the kernel

@@ -1,9 +1,11 @@
 // A server that breaks the driver protocol in one chosen way, for the
-// client's tests: fake_server MODE --listen=-. Its two cases are
-// "fake.test.a" and "fake.test.b".
+// client's tests: fake_server MODE [PIDFILE] --listen=-. Its two cases are
+// "fake.test.a" and "fake.test.b". The modes that start a process of their
+// own write its pid to PIDFILE.
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -69,10 +71,27 @@ void sleepForever() {
   for (;;) ::pause();
 }
 
+/// Starts a process that sleeps holding the server's pipes, in a session of
+/// its own or in the server's process group, and notes its pid.
+void startSleeper(const char* pid_file, bool own_session) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (own_session) ::setsid();
+    sleepForever();
+  }
+  const std::string text = std::to_string(pid);
+  FILE* f = std::fopen(pid_file, "w");
+  if (f == nullptr) ::_exit(1);
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
+  const char* pid_file = argc > 3 ? argv[2] : "/dev/null";
+  if (mode == "sleeper_at_start") startSleeper(pid_file, false);
   if (mode == "silent") sleepForever();
   if (mode == "wrong_version") {
     send(message(0, text("0.12.9")));
@@ -94,6 +113,9 @@ int main(int argc, char** argv) {
     if (mode == "close_output") {
       ::close(STDOUT_FILENO);
       sleepForever();
+    } else if (mode == "sleeper_then_exit" || mode == "setsid_sleeper_then_exit") {
+      startSleeper(pid_file, mode == "setsid_sleeper_then_exit");
+      ::_exit(5);
     } else if (mode == "wrong_index") {
       put32(body, index + 1);
       put32(body, 0);
