@@ -37,9 +37,10 @@ Outcome outcomeOf(const Flags& flags) {
 }
 
 int faultSignalNamedIn(std::string_view stderr_text) {
-  static constexpr std::pair<std::string_view, int> faults[] = {
-      {"Segmentation fault", SIGSEGV}, {"Illegal instruction", SIGILL},
-      {"Bus error", SIGBUS},           {"Arithmetic exception", SIGFPE}};
+  static constexpr std::pair<std::string_view, int> faults[] = {{"Segmentation fault", SIGSEGV},
+                                                                {"Illegal instruction", SIGILL},
+                                                                {"Bus error", SIGBUS},
+                                                                {"Arithmetic exception", SIGFPE}};
   int named = 0;
   std::size_t named_at = 0;
   for (const auto& [name, signal] : faults) {

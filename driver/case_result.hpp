@@ -63,6 +63,8 @@ struct RunInfo {
   std::string program;
   const std::vector<std::string>* names = nullptr;
   std::size_t planned = 0;
+  /// The runs in the order they are handed out; null before a plan exists.
+  const std::vector<PlanItem>* plan = nullptr;
   std::uint32_t repeat = 1;
   unsigned jobs = 1;
   std::optional<std::uint64_t> seed;

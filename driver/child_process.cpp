@@ -30,7 +30,7 @@ ChildEnding endingOf(int status) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != parent) ::_exit(127);
   ::setpgid(0, 0);
-  // The client ignores SIGPIPE and blocks SIGINT and SIGTERM; an ignored or
+  // The client ignores SIGPIPE and blocks the interrupt signals; an ignored or
   // blocked signal would stay so across exec.
   ::signal(SIGPIPE, SIG_DFL);
   sigset_t none;

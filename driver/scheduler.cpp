@@ -36,7 +36,7 @@ constexpr std::size_t read_budget = std::size_t{1} << 20;
 constexpr int quiet_period_ms = 100;
 
 /// At most this many turns in a row look for answers without waiting in
-/// ppoll, the only place where SIGINT and SIGTERM are let in.
+/// ppoll, the only place where the interrupt signals are let in.
 constexpr unsigned max_turns_without_ppoll = 32;
 
 /// How long a server that closed its output may take to end by itself.
@@ -128,17 +128,17 @@ struct Session::State {
     fail(text);
   }
 
-  /// Keeps the tail: up to twice its size is held, so that cutting the
-  /// front is rare.
+  /// Keeps the tail and the byte before it (to tell whether the tail starts
+  /// a line); up to twice as much is held, so that cutting the front is rare.
   void keepErr(Server& s, const char* data, std::size_t n) {
-    const std::size_t tail = options.stderr_tail;
-    if (n >= tail) {
-      s.err_dropped += s.err.size() + (n - tail);
-      s.err.assign(data + (n - tail), tail);
+    const std::size_t keep = options.stderr_tail + 1;
+    if (n >= keep) {
+      s.err_dropped += s.err.size() + (n - keep);
+      s.err.assign(data + (n - keep), keep);
       return;
     }
     s.err.append(data, n);
-    if (s.err.size() > 2 * tail) cutErr(s, s.err.size() - tail);
+    if (s.err.size() > 2 * keep) cutErr(s, s.err.size() - keep);
   }
 
   static void cutErr(Server& s, std::size_t n) {
@@ -146,12 +146,13 @@ struct Session::State {
     s.err.erase(0, n);
   }
 
-  /// The kept tail, from the start of a line when its front was cut.
+  /// The kept tail; from the start of a line when its front was cut.
   void trimErr(Server& s) const {
-    if (s.err.size() > options.stderr_tail) cutErr(s, s.err.size() - options.stderr_tail);
-    if (s.err_dropped == 0) return;
+    const std::size_t tail = options.stderr_tail;
+    if (s.err.size() <= tail) return;
+    cutErr(s, s.err.size() - tail - 1);
     const std::size_t line_end = s.err.find('\n');
-    if (line_end != std::string::npos && line_end + 1 < s.err.size()) cutErr(s, line_end + 1);
+    cutErr(s, line_end == std::string::npos ? 1 : line_end + 1);
   }
 
   /// "its server exited with status 3", "its server killed by signal 11
@@ -476,8 +477,7 @@ struct Session::State {
       if (politely) {
         // Its output ends as it exits, unless a process it started holds
         // it: its exit tells then.
-        for (bool ended = false;
-             !ended && s.proc->outputFd() >= 0 && !s.proc->tryReap() && Clock::now() < give_up;) {
+        for (bool ended = false; !ended && s.proc->outputFd() >= 0 && !s.proc->tryReap() && Clock::now() < give_up;) {
           pollfd p[2] = {{s.proc->outputFd(), POLLIN, 0}, {s.proc->exitFd(), POLLIN, 0}};
           if (::poll(p, 2, 10) > 0 && p[0].revents != 0) {
             readPipe(p[0].fd, read_budget, ended, [](const char*, std::size_t) {});

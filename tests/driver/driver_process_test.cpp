@@ -11,11 +11,13 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "quor/version.hpp"
 #include "subprocess.hpp"
 
 extern char** environ;
@@ -81,8 +83,14 @@ TEST(DriverExitStatus, FollowsTheWorstResult) {
            {{"--case", "fake.test.a", "--timeout", "0.5"},
             {fake, "flood_stderr_and_hang"},
             1,
-            "more bytes of standard error not kept]"},
+            "earlier bytes of standard error not kept]\n    | xxxx"},
            {{"-j2"}, {fake, "answers"}, 0, "Ran 2 of 2 cases"},
+           // A report that cannot be written whole is lost loudly.
+           {{"--junit", "/dev/full"}, {fake, "answers"}, 2, "cannot write /dev/full: No space left on device\n"},
+           {{"--json", "/dev/full"}, {fake, "answers"}, 2, "cannot write /dev/full: No space left on device\n"},
+           {{"--json", "/proc/version"}, {fake, "answers"}, 2, "cannot write /proc/version: "},
+           {{"--junit", "/nonexistent/r.xml"}, {fake, "answers"}, 2, "cannot write /nonexistent/r.xml: "},
+           {{"--junit", "r", "--json", "./r"}, {fake, "answers"}, 2, "--junit and --json name the same file"},
        }) {
     const Outcome o = drive(c.options, c.command);
     EXPECT_EQ(o.exit_code, c.status) << c.command.back() << " " << (c.options.empty() ? "" : c.options.back()) << "\n"
@@ -92,8 +100,10 @@ TEST(DriverExitStatus, FollowsTheWorstResult) {
 }
 
 TEST(DriverReport, OneLinePerCaseInRegistryOrderWhateverFinishesFirst) {
-  // With three servers the hang (timed out last) and the flood finish late.
-  const Outcome o = driveFixture({"-j3", "--timeout", "1"});
+  // With three servers the crashes (their traces take a while to symbolise)
+  // and the flood finish late. The hang has a test of its own: a timeout
+  // short enough for it could also cut a crash short on a loaded machine.
+  const Outcome o = driveFixture({"-j3", "--exclude", "*hangs"});
   const std::vector<std::string> lines = resultLines(o.err);
   const std::vector<std::string> starts{"PASS    fixture.test.passes",
                                         "FAIL    fixture.test.fails one check",
@@ -102,7 +112,6 @@ TEST(DriverReport, OneLinePerCaseInRegistryOrderWhateverFinishesFirst) {
                                         "ERRORS  fixture.test.logs two errors",
                                         "CRASH   fixture.test.panics",
                                         "CRASH   fixture.test.segfaults",
-                                        "TIMEOUT fixture.test.hangs",
                                         "PASS    fixture.test.floods stderr",
                                         "CRASH   fixture.test.exits with status 3",
                                         "BROKEN  fixture.test.writes to stdout",
@@ -110,15 +119,17 @@ TEST(DriverReport, OneLinePerCaseInRegistryOrderWhateverFinishesFirst) {
                                         "PASS    fixture.test.γ(π/2) = v ⟂ p"};
   ASSERT_EQ(lines.size(), starts.size()) << o.err;
   for (std::size_t i = 0; i < starts.size(); ++i) EXPECT_EQ(lines[i].rfind(starts[i], 0), 0u) << lines[i];
-  EXPECT_TRUE(contains(o.err, "CRASH   fixture.test.panics")) << o.err;
   EXPECT_TRUE(contains(o.err,
                        "): its server killed by signal 6 (SIGABRT)\n    | [fixture] (warn): about to panic\n"
                        "    | thread "))
       << o.err;
-  EXPECT_TRUE(contains(o.err, "Ran 13 of 13 cases in ")) << o.err;
+  // The segfault's handler ends the process by abort; the case died of the fault.
+  EXPECT_TRUE(contains(o.err, "): its server killed by signal 11 (SIGSEGV)\n    | Segmentation fault at address 0x"))
+      << o.err;
+  EXPECT_TRUE(contains(o.err, "Ran 12 of 12 cases in ")) << o.err;
   EXPECT_TRUE(contains(o.err,
                        " with 3 servers: 4 passed, 1 skipped, 1 failed, 1 leaked, 1 logged errors, 3 crashed, "
-                       "1 timed out, 1 protocol error.\nSlowest:\n"))
+                       "1 protocol error.\nSlowest:\n"))
       << o.err;
   // The flood passed: its megabytes stay out of the terminal report.
   EXPECT_FALSE(contains(o.err, "flood 000000000")) << o.err.size();
@@ -143,6 +154,7 @@ TEST(DriverSelection, RepeatShuffleFailFastAndList) {
   EXPECT_EQ(shuffled.exit_code, 0);
   EXPECT_EQ(shuffled.err.rfind("Shuffled with --seed 7\n", 0), 0u) << shuffled.err;
   const std::vector<std::string> lines = resultLines(shuffled.err);
+  std::string line;
   ASSERT_EQ(lines.size(), 3u);
   for (int r = 0; r < 3; ++r) EXPECT_TRUE(contains(lines[r], "passes #" + std::to_string(r + 1) + " (")) << lines[r];
 
@@ -154,9 +166,33 @@ TEST(DriverSelection, RepeatShuffleFailFastAndList) {
 
   const Outcome listed = driveFixture({"--list", "--filter", "*s", "--exclude", "skip"});
   EXPECT_EQ(listed.exit_code, 0);
-  EXPECT_EQ(listed.out,
-            "fixture.test.passes\nfixture.test.leaks two allocations\nfixture.test.logs two errors\n"
-            "fixture.test.panics\nfixture.test.segfaults\nfixture.test.hangs\n");
+  const std::string in_order =
+      "fixture.test.passes\nfixture.test.leaks two allocations\nfixture.test.logs two errors\n"
+      "fixture.test.panics\nfixture.test.segfaults\nfixture.test.hangs\n";
+  EXPECT_EQ(listed.out, in_order);
+  // Listed in the order they would be handed out, to be reproduced.
+  const Outcome shuffled_list = driveFixture({"--list", "--filter", "*s", "--exclude", "skip", "--seed", "7"});
+  EXPECT_EQ(shuffled_list.exit_code, 0);
+  EXPECT_NE(shuffled_list.out, in_order);
+  std::multiset<std::string> a, b;
+  for (std::istringstream in(shuffled_list.out); std::getline(in, line);) a.insert(line);
+  for (std::istringstream in(in_order); std::getline(in, line);) b.insert(line);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(driveFixture({"--list", "--filter", "*s", "--exclude", "skip", "--seed", "7"}).out, shuffled_list.out);
+  EXPECT_TRUE(contains(driveFixture({"--list", "--shuffle"}).err, "Shuffled with --seed "));
+
+  const Outcome none = driveFixture({"--list", "--filter", "no such case"});
+  EXPECT_EQ(none.exit_code, 2);
+  EXPECT_TRUE(contains(none.err, "no case of")) << none.err;
+}
+
+TEST(DriverCommandLine, VersionAndUnknownOptions) {
+  const Outcome version = run({QUOR_DRIVER_PATH, "--version"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out, "quor_driver " QUOR_VERSION_STRING ", driver protocol 0.13.0\n");
+  const Outcome bogus = run({QUOR_DRIVER_PATH, "--bogus"});
+  EXPECT_EQ(bogus.exit_code, 2);
+  EXPECT_TRUE(contains(bogus.err, "quor_driver: unknown option --bogus\n")) << bogus.err;
 }
 
 TEST(DriverReport, QuorTestPassesOnTwoServers) {
@@ -228,8 +264,9 @@ TEST_P(DriverInterrupted, KillsItsServersAndWritesThePartialReport) {
   posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
   posix_spawn_file_actions_addclose(&actions, err_pipe[0]);
   const std::string json_path = ::testing::TempDir() + "interrupted_" + std::to_string(sig) + ".json";
-  std::vector<std::string> args{QUOR_DRIVER_PATH, "-j2",     "--timeout", "0",
-                                "--json",         json_path, "--",        QUOR_DRIVER_FIXTURE};
+  const std::string junit_path = ::testing::TempDir() + "interrupted_" + std::to_string(sig) + ".xml";
+  std::vector<std::string> args{QUOR_DRIVER_PATH, "-j2",     "--timeout", "0",  "--json",
+                                json_path,        "--junit", junit_path,  "--", QUOR_DRIVER_FIXTURE};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -265,11 +302,17 @@ TEST_P(DriverInterrupted, KillsItsServersAndWritesThePartialReport) {
   EXPECT_TRUE(contains(json, "\"interrupted_by\": " + std::to_string(sig) + ",")) << json;
   EXPECT_TRUE(contains(json, "\"name\": \"fixture.test.passes\"")) << json;
   EXPECT_EQ(json.substr(json.size() < 3 ? 0 : json.size() - 3), "]}\n");
+  // The JUnit lists the cases that never ran, as skipped, with the reason.
+  std::ifstream junit_file(junit_path);
+  const std::string junit((std::istreambuf_iterator<char>(junit_file)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(contains(junit, "<skipped message=\"not run: interrupted by signal " + std::to_string(sig) + "\"/>"))
+      << junit;
+  EXPECT_EQ(junit.substr(junit.size() < 14 ? 0 : junit.size() - 14), "</testsuites>\n");
   // Reaped by the client: neither pid names a process any more.
   for (const pid_t server : servers) EXPECT_NE(::kill(server, 0), 0) << server;
 }
 
-INSTANTIATE_TEST_SUITE_P(BySignal, DriverInterrupted, ::testing::Values(SIGINT, SIGTERM));
+INSTANTIATE_TEST_SUITE_P(BySignal, DriverInterrupted, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT));
 
 }  // namespace
 }  // namespace quor::test
