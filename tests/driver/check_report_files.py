@@ -110,6 +110,34 @@ check(len(not_run) == 11, f"fail-fast: 11 skipped as not run, not {len(not_run)}
 check(root.find("testsuite").get("skipped") == "11", "fail-fast: skipped count")
 check(by_name["skips"].find("skipped").get("message") == "the case skipped itself", "a skip says why")
 
+# Sharding: the shards' reports together hold every selected case once.
+def junit_names(path):
+    return [(c.get("classname"), c.get("name")) for c in ET.parse(path).getroot().iter("testcase")]
+
+
+def run_shard(count, index, *options, env=None):
+    junit = os.path.join(out_dir, f"shard_{count}_{index}.xml")
+    args = [driver, "--junit", junit, *options]
+    if env is None:
+        args += ["--shard-count", str(count), "--shard-index", str(index)]
+    done = subprocess.run([*args, "--", quor_test], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                          timeout=120, env=None if env is None else {**os.environ, **env})
+    check(done.returncode == 0, f"shard {index} of {count} exits {done.returncode}")
+    return junit_names(junit)
+
+
+everything = sorted(run_shard(1, 0, "--exclude", "no such case"))
+check(len(everything) == 50, f"one shard holds all 50 cases, not {len(everything)}")
+for count in (2, 3, 7):
+    shards = [run_shard(count, index, "-j1") for index in range(count)]
+    check(sorted(sum(shards, [])) == everything, f"{count} shards hold every case exactly once")
+    check(max(map(len, shards)) - min(map(len, shards)) <= 1, f"{count} shards of even size")
+# The same partition from the variables a test runner sets.
+check(run_shard(3, 1, env={"TEST_TOTAL_SHARDS": "3", "TEST_SHARD_INDEX": "1"}) ==
+      run_shard(3, 1), "TEST_TOTAL_SHARDS, TEST_SHARD_INDEX")
+check(run_shard(3, 1, env={"CI_NODE_TOTAL": "3", "CI_NODE_INDEX": "2"}) == run_shard(3, 1),
+      "CI_NODE_TOTAL, CI_NODE_INDEX (from 1)")
+
 # quor_test: every case passes, twice each.
 status, root, report = run(quor_test, "quor_test", "-j2", "--repeat", "2")
 check(status == 0, f"quor_test run exits 0, not {status}")

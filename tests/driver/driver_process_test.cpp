@@ -186,6 +186,52 @@ TEST(DriverSelection, RepeatShuffleFailFastAndList) {
   EXPECT_TRUE(contains(none.err, "no case of")) << none.err;
 }
 
+TEST(DriverSelection, RerunFailedRunsWhatDidNotPass) {
+  const std::string report = ::testing::TempDir() + "rerun.json";
+  driveFixture({"-j3", "--exclude", "*hangs", "--json", report});
+  const Outcome again = driveFixture({"--rerun-failed", report, "--list"});
+  EXPECT_EQ(again.exit_code, 0) << again.err;
+  EXPECT_EQ(again.out,
+            "fixture.test.fails one check\nfixture.test.leaks two allocations\nfixture.test.logs two errors\n"
+            "fixture.test.panics\nfixture.test.segfaults\nfixture.test.exits with status 3\n"
+            "fixture.test.writes to stdout\n");
+
+  const std::string list = ::testing::TempDir() + "rerun.txt";
+  std::ofstream(list) << "fixture.test.skips\r\nfixture.test.passes\n\nfixture.test.passes\n";
+  const Outcome listed = driveFixture({"--rerun-failed", list});
+  EXPECT_EQ(listed.exit_code, 0) << listed.err;
+  EXPECT_EQ(resultLines(listed.err).size(), 2u) << listed.err;
+
+  const std::string passed = ::testing::TempDir() + "passed.json";
+  driveFixture({"--case", "fixture.test.passes", "--json", passed});
+  const Outcome nothing = driveFixture({"--rerun-failed", passed});
+  EXPECT_EQ(nothing.exit_code, 0);
+  EXPECT_TRUE(contains(nothing.err, "nothing to run again")) << nothing.err;
+
+  std::ofstream(report) << "{\"results\": 3}";
+  EXPECT_EQ(driveFixture({"--rerun-failed", report}).exit_code, 2);
+  EXPECT_EQ(driveFixture({"--rerun-failed", "/nonexistent/report.json"}).exit_code, 2);
+}
+
+TEST(DriverReport, ColorsTheTagsOfBadResults) {
+  const std::vector<std::string> options{"--case", "fixture.test.fails one check", "--case", "fixture.test.passes"};
+  auto driveWith = [&](std::vector<std::string> extra, const std::vector<std::string>& env, bool terminal) {
+    std::vector<std::string> args{QUOR_DRIVER_PATH};
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.insert(args.end(), {"--", QUOR_DRIVER_FIXTURE});
+    return terminal ? runOnTerminal(args, env) : run(args, env);
+  };
+  const std::string red_fail = "\x1b[31mFAIL   \x1b[0m fixture.test.fails one check";
+  EXPECT_TRUE(contains(driveWith({"--color=always"}, {}, false).err, red_fail));
+  EXPECT_TRUE(contains(driveWith({}, {"TERM=xterm"}, true).err, red_fail));
+  EXPECT_FALSE(contains(driveWith({}, {"TERM=xterm", "NO_COLOR=1"}, true).err, "\x1b[31m"));
+  EXPECT_FALSE(contains(driveWith({"--color=never"}, {"TERM=xterm"}, true).err, "\x1b[31m"));
+  EXPECT_FALSE(contains(driveWith({}, {}, false).err, "\x1b["));
+  // A pass stays plain.
+  EXPECT_EQ(driveWith({"--color=always"}, {}, false).err.rfind("PASS    fixture.test.passes", 0), 0u);
+}
+
 TEST(DriverCommandLine, VersionAndUnknownOptions) {
   const Outcome version = run({QUOR_DRIVER_PATH, "--version"});
   EXPECT_EQ(version.exit_code, 0);
