@@ -7,7 +7,7 @@ import subprocess
 import sys
 import xml.etree.ElementTree as ET
 
-driver, fixture, quor_test, out_dir = sys.argv[1:5]
+driver, fixture, quor_test, fake_server, out_dir = sys.argv[1:6]
 os.makedirs(out_dir, exist_ok=True)
 failures = []
 
@@ -137,6 +137,22 @@ check(run_shard(3, 1, env={"TEST_TOTAL_SHARDS": "3", "TEST_SHARD_INDEX": "1"}) =
       run_shard(3, 1), "TEST_TOTAL_SHARDS, TEST_SHARD_INDEX")
 check(run_shard(3, 1, env={"CI_NODE_TOTAL": "3", "CI_NODE_INDEX": "2"}) == run_shard(3, 1),
       "CI_NODE_TOTAL, CI_NODE_INDEX (from 1)")
+
+# Memory does not grow with the results: 40 results of a server that writes
+# 8 MiB of standard error in each case take under 3 times the peak memory of
+# one (each result kept the 8 MiB once, 40 times as much).
+def peak_kib(repeat):
+    program = subprocess.Popen([driver, "--repeat", str(repeat), "-j2", "--case", "fake.test.a",
+                                "--junit", os.path.join(out_dir, "chatty.xml"),
+                                "--json", os.path.join(out_dir, "chatty.json"), "--", fake_server, "chatty", "8"],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(program.pid, 0)
+    check(os.waitstatus_to_exitcode(status) == 0, f"chatty server, --repeat {repeat}: exit status {status}")
+    return usage.ru_maxrss
+
+
+one, forty = peak_kib(1), peak_kib(40)
+check(forty < 3 * one, f"peak memory of 40 results {forty} KiB, of one {one} KiB")
 
 # quor_test: every case passes, twice each.
 status, root, report = run(quor_test, "quor_test", "-j2", "--repeat", "2")
