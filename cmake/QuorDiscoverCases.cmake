@@ -1,4 +1,5 @@
-# quor_discover_cases(<target> [DRIVER <target>] [PREFIX <text>] [TIMEOUT <seconds>])
+# quor_discover_cases(<target> [DRIVER <target>] [PREFIX <text>] [TIMEOUT <seconds>]
+#                     [CASE_TIMEOUTS <regex> <seconds> [<regex> <seconds>...]])
 #
 # Adds one CTest test per registered case of <target>, a program that serves
 # the driver protocol with --listen=-. The cases are listed through the
@@ -6,12 +7,19 @@
 # each test runs its case alone through the client:
 #   quor_driver --case <name> -j1 --timeout <seconds> -- <program>
 # The test is named after the case, PREFIX before it; a case that skips
-# itself shows as skipped. So `ctest -R "Physics: Damping"` runs one case and
+# itself shows as skipped. CASE_TIMEOUTS gives the cases whose names match a
+# regular expression (the first that matches) a time limit of their own in
+# place of TIMEOUT; CTest's own limit is always 30 s more than the driver's. So `ctest -R "Physics: Damping"` runs one case and
 # `ctest -j2` runs two at a time.
 set(_quor_discover_cases_at_test_time ${CMAKE_CURRENT_LIST_DIR}/QuorDiscoverCasesAtTestTime.cmake)
 
 function(quor_discover_cases target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "DRIVER;PREFIX;TIMEOUT" "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "DRIVER;PREFIX;TIMEOUT" "CASE_TIMEOUTS")
+  list(LENGTH arg_CASE_TIMEOUTS pairs)
+  math(EXPR odd "${pairs} % 2")
+  if(odd)
+    message(FATAL_ERROR "quor_discover_cases: CASE_TIMEOUTS wants pairs of a regular expression and seconds")
+  endif()
   if(NOT arg_DRIVER)
     set(arg_DRIVER quor_driver)
   endif()
@@ -24,6 +32,7 @@ function(quor_discover_cases target)
 set(program [==[$<TARGET_FILE:${target}>]==])
 set(prefix [==[${arg_PREFIX}]==])
 set(timeout ${arg_TIMEOUT})
+set(case_timeouts [==[${arg_CASE_TIMEOUTS}]==])
 include([==[${_quor_discover_cases_at_test_time}]==])
 ")
   # Read by CTest each time it runs, before it picks the tests.
