@@ -7,10 +7,12 @@
 # each test runs its case alone through the client:
 #   quor_driver --case <name> -j1 --timeout <seconds> -- <program>
 # The test is named after the case, PREFIX before it; a case that skips
-# itself shows as skipped. CASE_TIMEOUTS gives the cases whose names match a
-# regular expression (the first that matches) a time limit of their own in
-# place of TIMEOUT; CTest's own limit is always 30 s more than the driver's. So `ctest -R "Physics: Damping"` runs one case and
-# `ctest -j2` runs two at a time.
+# itself shows as skipped. So `ctest -R "Physics: Damping"` runs one case and
+# `ctest -j2` runs two at a time. CASE_TIMEOUTS gives the cases whose names
+# match a regular expression (the first that matches) a time limit of their
+# own in place of TIMEOUT (default 60); CTest's limit is 30 s more. DRIVER is
+# the client's target: quor_driver in quor's own build, else quor::driver
+# from the installed package (after find_package(quor)).
 set(_quor_discover_cases_at_test_time ${CMAKE_CURRENT_LIST_DIR}/QuorDiscoverCasesAtTestTime.cmake)
 
 function(quor_discover_cases target)
@@ -20,8 +22,10 @@ function(quor_discover_cases target)
   if(odd)
     message(FATAL_ERROR "quor_discover_cases: CASE_TIMEOUTS wants pairs of a regular expression and seconds")
   endif()
-  if(NOT arg_DRIVER)
+  if(NOT arg_DRIVER AND TARGET quor_driver)
     set(arg_DRIVER quor_driver)
+  elseif(NOT arg_DRIVER)
+    set(arg_DRIVER quor::driver)  # from the installed package
   endif()
   if(NOT arg_TIMEOUT)
     set(arg_TIMEOUT 60)
