@@ -1,6 +1,7 @@
 // The real client against real servers: the driver fixture (one case of
 // every outcome), servers that break the protocol, and quor_test. Checks the
 // report on standard error and the exit statuses.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -356,6 +357,67 @@ TEST_P(DriverInterrupted, KillsItsServersAndWritesThePartialReport) {
   EXPECT_EQ(junit.substr(junit.size() < 14 ? 0 : junit.size() - 14), "</testsuites>\n");
   // Reaped by the client: neither pid names a process any more.
   for (const pid_t server : servers) EXPECT_NE(::kill(server, 0), 0) << server;
+}
+
+/// Starts the driver with its standard error on /dev/null.
+pid_t spawnDriver(std::vector<std::string> args) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+template <class Ready>
+bool waitUntil(Ready ready) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!ready() && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return ready();
+}
+
+std::string fileText(const std::string& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_P(DriverInterrupted, EndsWhatItsServersStartedAndReportsAStartThatNeverEnded) {
+  const int sig = GetParam();
+  const std::string tag = std::to_string(sig);
+  // A case whose server started a process in a session of its own, then hung.
+  const std::string pid_file = ::testing::TempDir() + "interrupted_sleeper_" + tag + ".pid";
+  const std::string json_path = ::testing::TempDir() + "interrupted_sleeper_" + tag + ".json";
+  std::remove(pid_file.c_str());
+  pid_t driver = spawnDriver({QUOR_DRIVER_PATH, "--timeout", "0", "--case", "fake.test.a", "--json", json_path, "--",
+                              QUOR_FAKE_SERVER, "setsid_sleeper_then_hang", pid_file});
+  ASSERT_GT(driver, 0);
+  ASSERT_TRUE(waitUntil([&] { return pidIn(pid_file) > 0; }));
+  const pid_t sleeper = pidIn(pid_file);
+  ASSERT_EQ(::kill(driver, sig), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(driver, &status, 0), driver);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + sig) << status;
+  EXPECT_NE(::kill(sleeper, 0), 0) << "process " << sleeper << " outlived the run";
+  EXPECT_TRUE(contains(fileText(json_path), "\"interrupted_by\": " + tag + ",")) << fileText(json_path);
+
+  // A server that never sends its version: the run stops before its first
+  // case, and the report says so instead of being empty.
+  const std::string early_json = ::testing::TempDir() + "interrupted_start_" + tag + ".json";
+  driver = spawnDriver({QUOR_DRIVER_PATH, "--timeout", "0", "--json", early_json, "--", QUOR_FAKE_SERVER, "silent"});
+  ASSERT_GT(driver, 0);
+  ASSERT_TRUE(waitUntil([&] { return childrenOf(driver).size() == 1; }));
+  ASSERT_EQ(::kill(driver, sig), 0);
+  ASSERT_EQ(::waitpid(driver, &status, 0), driver);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + sig) << status;
+  const std::string early = fileText(early_json);
+  EXPECT_TRUE(contains(early, "\"interrupted_by\": " + tag + ",")) << early;
+  EXPECT_TRUE(contains(early, "\"results\": [\n]}\n")) << early;
 }
 
 INSTANTIATE_TEST_SUITE_P(BySignal, DriverInterrupted, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT));

@@ -116,6 +116,9 @@ int main(int argc, char** argv) {
     if (mode == "close_output") {
       ::close(STDOUT_FILENO);
       sleepForever();
+    } else if (mode == "setsid_sleeper_then_hang") {
+      startSleeper(pid_file, true);
+      sleepForever();
     } else if (mode == "sleeper_then_exit" || mode == "setsid_sleeper_then_exit") {
       startSleeper(pid_file, mode == "setsid_sleeper_then_exit");
       ::_exit(5);
