@@ -1,12 +1,12 @@
 #include "command_line.hpp"
 
-#include "report_file.hpp"
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <span>
 #include <string_view>
+
+#include "report_file.hpp"
 
 namespace quor::driver {
 
