@@ -5,7 +5,8 @@
 # the driver protocol with --listen=-. The cases are listed through the
 # protocol when CTest runs (so the list follows the program as built), and
 # each test runs its case alone through the client:
-#   quor_driver --case <name> -j1 --timeout <seconds> -- <program>
+#   quor_driver --case <name> -j1 --shard-count 1 --timeout <seconds> -- <program>
+# (one shard: CTest runs every case whatever shard the environment names).
 # The test is named after the case, PREFIX before it; a case that skips
 # itself shows as skipped. So `ctest -R "Physics: Damping"` runs one case and
 # `ctest -j2` runs two at a time. CASE_TIMEOUTS gives the cases whose names
