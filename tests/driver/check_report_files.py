@@ -141,11 +141,13 @@ check(run_shard(3, 1, env={"CI_NODE_TOTAL": "3", "CI_NODE_INDEX": "2"}) == run_s
 # Memory does not grow with the results: 40 results of a server that writes
 # 8 MiB of standard error in each case take under 3 times the peak memory of
 # one (each result kept the 8 MiB once, 40 times as much).
+# A sanitizer build keeps freed memory in quarantine, which would count here.
 def peak_kib(repeat):
+    env = {**os.environ, "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":quarantine_size_mb=0"}
     program = subprocess.Popen([driver, "--repeat", str(repeat), "-j2", "--case", "fake.test.a",
                                 "--junit", os.path.join(out_dir, "chatty.xml"),
                                 "--json", os.path.join(out_dir, "chatty.json"), "--", fake_server, "chatty", "8"],
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
     _, status, usage = os.wait4(program.pid, 0)
     check(os.waitstatus_to_exitcode(status) == 0, f"chatty server, --repeat {repeat}: exit status {status}")
     return usage.ru_maxrss
