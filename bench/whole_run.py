@@ -1,47 +1,74 @@
 #!/usr/bin/env python3
-"""The CPU time of the whole terminal run (all cases, standard error to a
-file) against a statically linked hello-world, measured in pairs.
+"""The whole terminal run (all cases, standard error to a file) against a
+statically linked hello-world, measured in pairs.
 
     bench/whole_run.py [quor_test] [hello_static] [pairs]
 
-Runs the two programs alternately, `pairs` times each (default 40), and takes
-each run's user + system time from the kernel's accounting of the child
-(wait4). Prints the medians and their ratio. Fails when quor_test fails.
+Runs the two programs in turn, A B A B ..., `pairs` times each (default 40,
+after one pair for warming up), all on one CPU, so that both sides of a pair
+meet the same load. For each pair it takes the ratio of the CPU times (user +
+system, the kernel's accounting of the child, wait4) and of the wall times,
+and prints the median of those ratios with their quartiles and extremes.
+Exits 1 when quor_test fails, and 2 when the CPU-time goal (at most 1.5)
+fails beyond the spread: the lower quartile above it.
 """
 import os
 import statistics
 import sys
 import tempfile
+import time
+
+GOAL = 1.5
 
 
-def cpu_seconds(argv, stderr_fd):
+def run(argv, stderr_fd):
+    """(CPU seconds, wall seconds) of one run."""
     # posix_spawn, not fork: a forked copy of this interpreter would bill its
-    # own start-up to the child.
+    # own start-up to the child. An empty environment for both programs.
     actions = [(os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0), (os.POSIX_SPAWN_DUP2, stderr_fd, 2)]
+    start = time.perf_counter()
     pid = os.posix_spawn(argv[0], argv, {}, file_actions=actions)
     _, status, usage = os.wait4(pid, 0)
+    wall = time.perf_counter() - start
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit(f"{argv[0]} ended with status {os.waitstatus_to_exitcode(status)}")
-    return usage.ru_utime + usage.ru_stime
+    return usage.ru_utime + usage.ru_stime, wall
+
+
+def summary(ratios):
+    q1, median, q3 = statistics.quantiles(ratios, n=4, method="inclusive")
+    return f"{median:5.2f}  (quartiles {q1:.2f}-{q3:.2f}, min-max {min(ratios):.2f}-{max(ratios):.2f})", q1, median
 
 
 def main():
     quor_test = sys.argv[1] if len(sys.argv) > 1 else "build/bench/quor_test"
     hello = sys.argv[2] if len(sys.argv) > 2 else "build/bench/hello_static"
     pairs = int(sys.argv[3]) if len(sys.argv) > 3 else 40
-    quor_times, hello_times = [], []
+    # One CPU for this process and, inherited, for every child.
+    cpu = max(os.sched_getaffinity(0))
+    os.sched_setaffinity(0, {cpu})
+    cpu_ratios, wall_ratios, quor_cpu, hello_cpu = [], [], [], []
     with tempfile.TemporaryFile() as report:
-        for _ in range(pairs):
+        for i in range(pairs + 1):
             report.seek(0)
             report.truncate()
-            quor_times.append(cpu_seconds([quor_test], report.fileno()))
-            hello_times.append(cpu_seconds([hello], report.fileno()))
-    q = statistics.median(quor_times)
-    h = statistics.median(hello_times)
-    print(f"{pairs} pairs, CPU time (user + system), median:")
-    print(f"  quor_test terminal run  {q * 1e6:8.0f} us")
-    print(f"  static hello-world      {h * 1e6:8.0f} us")
-    print(f"  ratio                   {q / h:8.2f}")
+            q = run([quor_test], report.fileno())
+            h = run([hello], report.fileno())
+            if i == 0:
+                continue  # warming up: page cache, branch predictors
+            quor_cpu.append(q[0])
+            hello_cpu.append(h[0])
+            cpu_ratios.append(q[0] / h[0])
+            wall_ratios.append(q[1] / h[1])
+    load = open("/proc/loadavg").read().split()[:3]
+    print(f"{pairs} pairs on CPU {cpu}, load {' '.join(load)}; quor_test {statistics.median(quor_cpu) * 1e6:.0f} us "
+          f"CPU, static hello-world {statistics.median(hello_cpu) * 1e6:.0f} us (medians)")
+    cpu_text, cpu_q1, _ = summary(cpu_ratios)
+    print(f"  CPU time ratio, median of pairs   {cpu_text}   goal <= {GOAL}")
+    print(f"  wall time ratio, median of pairs  {summary(wall_ratios)[0]}")
+    if cpu_q1 > GOAL:
+        print("  above the goal beyond the spread")
+        sys.exit(2)
 
 
 if __name__ == "__main__":
