@@ -2,7 +2,7 @@
 """The whole terminal run (all cases, standard error to a file) against a
 statically linked hello-world, measured in pairs.
 
-    bench/whole_run.py [quor_test] [hello_static] [pairs]
+    bench/whole_run.py [--markdown] [quor_test] [hello_static] [pairs]
 
 Runs the two programs in turn, A B A B ..., `pairs` times each (default 40,
 after one pair for warming up), all on one CPU, so that both sides of a pair
@@ -10,7 +10,9 @@ meet the same load. For each pair it takes the ratio of the CPU times (user +
 system, the kernel's accounting of the child, wait4) and of the wall times,
 and prints the median of those ratios with their quartiles and extremes.
 Exits 1 when quor_test fails, and 2 when the CPU-time goal (at most 1.5)
-fails beyond the spread: the lower quartile above it.
+fails beyond the spread (the lower quartile above it; "holds" when the upper
+quartile is at or below it, "open" otherwise). --markdown prints the row of
+the README's table of figures instead.
 """
 import os
 import statistics
@@ -35,15 +37,21 @@ def run(argv, stderr_fd):
     return usage.ru_utime + usage.ru_stime, wall
 
 
+def quartiles(ratios):
+    return statistics.quantiles(ratios, n=4, method="inclusive")
+
+
 def summary(ratios):
-    q1, median, q3 = statistics.quantiles(ratios, n=4, method="inclusive")
-    return f"{median:5.2f}  (quartiles {q1:.2f}-{q3:.2f}, min-max {min(ratios):.2f}-{max(ratios):.2f})", q1, median
+    q1, median, q3 = quartiles(ratios)
+    return f"{median:5.2f}  (quartiles {q1:.2f}-{q3:.2f}, min-max {min(ratios):.2f}-{max(ratios):.2f})"
 
 
 def main():
-    quor_test = sys.argv[1] if len(sys.argv) > 1 else "build/bench/quor_test"
-    hello = sys.argv[2] if len(sys.argv) > 2 else "build/bench/hello_static"
-    pairs = int(sys.argv[3]) if len(sys.argv) > 3 else 40
+    markdown = "--markdown" in sys.argv
+    args = [a for a in sys.argv[1:] if a != "--markdown"]
+    quor_test = args[0] if len(args) > 0 else "build/bench/quor_test"
+    hello = args[1] if len(args) > 1 else "build/bench/hello_static"
+    pairs = int(args[2]) if len(args) > 2 else 40
     # One CPU for this process and, inherited, for every child.
     cpu = max(os.sched_getaffinity(0))
     os.sched_setaffinity(0, {cpu})
@@ -61,15 +69,19 @@ def main():
             cpu_ratios.append(q[0] / h[0])
             wall_ratios.append(q[1] / h[1])
     load = open("/proc/loadavg").read().split()[:3]
-    print(f"{pairs} pairs on CPU {cpu}, load {' '.join(load)}; quor_test {statistics.median(quor_cpu) * 1e6:.0f} us "
-          f"CPU, static hello-world {statistics.median(hello_cpu) * 1e6:.0f} us (medians)")
-    cpu_text, cpu_q1, _ = summary(cpu_ratios)
-    print(f"  CPU time ratio, median of pairs   {cpu_text}   goal <= {GOAL}")
-    print(f"  wall time ratio, median of pairs  {summary(wall_ratios)[0]}")
-    if cpu_q1 > GOAL:
-        print("  above the goal beyond the spread")
+    q1, median, q3 = quartiles(cpu_ratios)
+    verdict = "holds" if q3 <= GOAL else "ABOVE" if q1 > GOAL else "open"
+    if markdown:
+        print(f"| whole terminal run, quor_test / static hello-world (CPU time, median of {pairs} pairs) | "
+              f"{median:.2f} ({q1:.2f}–{q3:.2f}, quartiles) | <= {GOAL} | {verdict} | {load[0]} | `bench/whole_run.py` |")
+    else:
+        print(f"{pairs} pairs on CPU {cpu}, load {' '.join(load)}; quor_test {statistics.median(quor_cpu) * 1e6:.0f} us "
+              f"CPU, static hello-world {statistics.median(hello_cpu) * 1e6:.0f} us (medians)")
+        print(f"  CPU time ratio, median of pairs   {summary(cpu_ratios)}   goal <= {GOAL}: {verdict}")
+        # Pinned to one CPU shared with other work, the wall time waits for it.
+        print(f"  wall time ratio, median of pairs  {summary(wall_ratios)}   (meaningful on an idle machine)")
+    if verdict == "ABOVE":
         sys.exit(2)
-
 
 if __name__ == "__main__":
     main()
