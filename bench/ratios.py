@@ -6,14 +6,17 @@ that matters, the ratio of the medians with its spread and its goal.
 
 (default build/bench/library_bench). How a figure is made, so that two runs
 of the same command give the same verdict:
-- every benchmark times enough work per measurement: batches of independent
-  calls (bench/harness.hpp), at least --min-time seconds per repetition;
+- an operation and what it is compared with are timed in the same
+  iterations (bench/time_against.hpp: batches of independent calls on one
+  side, then on the other, the median of the iterations' ratios), so that
+  load that comes and goes falls on both; whole trajectories, steps of many
+  bodies and the world are timed apart, as the ratio of medians;
+- every repetition lasts at least --min-time seconds, and the repetitions
+  of all benchmarks are interleaved at random;
 - single-threaded comparisons run pinned to one CPU (the process and its
   children), multi-threaded ones in a run of their own, unpinned;
-- repetitions of all benchmarks are interleaved at random (Google
-  Benchmark's random interleaving), so a burst of load falls on every side;
-- the spread is the range of the ratios of the k-th repetitions of the two
-  sides, min-max over the repetitions.
+- the spread is the range of the ratios over the repetitions (of the k-th
+  repetitions of the two sides, where they are timed apart).
 Verdict per goal (an upper bound on the ratio): "holds" when the whole
 spread is at or below it, "ABOVE" when the whole spread is above it, "open"
 when the goal lies inside the spread. The exit status is 1 exactly when some
@@ -124,8 +127,9 @@ def run_benchmark(binary, flt, pinned, repetitions, min_time):
 def named_rows(names):
     """operation/ours-vs-other: one benchmark timed both in the same
     iterations; operation/implementation[/argument] (timed apart): quor
-    against every other implementation of the same operation and argument."""
-    rows = []
+    against every other implementation of the same operation and argument.
+    By operation, argument in numeric order, the baseline first."""
+    keyed = []
     groups = {}
     for name in names:
         parts = name.split("/")
@@ -134,19 +138,17 @@ def named_rows(names):
         operation, implementation, argument = parts[0], parts[1], "/".join(parts[2:])
         if "-vs-" in implementation:
             ours, other = implementation.split("-vs-", 1)
-            rows.append(Row(f"{operation}, {ours} / {other}", name, None, goal_of(operation, ours, other)))
+            row = Row(f"{operation}, {ours} / {other}", name, None, goal_of(operation, ours, other))
+            keyed.append(((operation, 0, other != "baseline", other), row))
             continue
         groups.setdefault((operation, argument), {})[implementation] = name
     for (operation, argument), impls in groups.items():
-        if "quor" not in impls:
-            continue
         label = operation + (f" ({argument})" if argument else "")
-        for other in sorted(impls, key=lambda o: (o != "baseline", o)):
-            if other != "quor":
-                rows.append(Row(f"{label}, quor / {other}", impls["quor"], impls[other], goal_of(operation, "quor", other)))
-    # By operation, then argument in numeric order, then the baseline first.
-    return sorted(rows, key=lambda r: (r.label.split(",")[0].split(" (")[0], int("0" + "".join(
-        c for c in r.label.split(",")[0] if c.isdigit())), "baseline" not in r.label, r.label))
+        for other in impls:
+            if "quor" in impls and other != "quor":
+                row = Row(f"{label}, quor / {other}", impls["quor"], impls[other], goal_of(operation, "quor", other))
+                keyed.append(((operation, int(argument or 0), other != "baseline", other), row))
+    return [row for _, row in sorted(keyed, key=lambda k: k[0])]
 
 
 def measure(row, runs):

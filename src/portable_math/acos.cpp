@@ -110,11 +110,11 @@ Dd sqrtDd(double z) {
 
 // The fast path for -1 < x < 1: true when the rounding test decides, with the
 // result in `out`. No branch on the sign of x, which picks table entries by
-// indexing. Its size picks the way to u by a branch: formed both ways and
-// picked without one, as before, the square root and the division delayed
-// every call, also the half that has no use for them; on signs and sizes at
-// random the branch, mispredicted half the time, costs less (acos 0.8 of
-// the branch-free time on x86-64). u = 2^-53 below.
+// indexing. The size of x picks the way to u by a branch: both ways formed
+// and one picked without a branch, the square root and the division would
+// delay every call, also the half that has no use for them; on signs and
+// sizes at random the branch is mispredicted half the time and still costs
+// less (0.8 of the time on x86-64). u = 2^-53 below.
 bool acosFast(double x, double ax, double& out) {
   const int big = ax > 0.5;
   const int which = 2 * big + static_cast<int>(bitsOf(x) >> 63);

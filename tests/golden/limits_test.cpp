@@ -138,8 +138,8 @@ class MemoryLimit : public ::testing::TestWithParam<Mode> {};
 // up to the first in which the run completes, page by page: the start-up
 // allocations fail one after another on the way, and each must end in the
 // panic. A static executable (no loader: the self-checking executable outside
-// the sanitizer and portable-math builds) has nothing of its own to allocate
-// there: the C library's start-up needs more than the whole run after it.
+// the sanitizer and portable-math builds) has no such limits: the whole run
+// needs no more memory than the C library's own start-up.
 TEST_P(MemoryLimit, ExhaustionAtStartIsAPanicNeverATerminate) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here leaves";
