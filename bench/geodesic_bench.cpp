@@ -45,18 +45,13 @@ const auto quorDistance = [](const PointPair& in) { return quor::fsDistance(in.p
 const auto quorLogMap = [](const PointPair& in) { return quor::logMap(in.p, in.q); };
 
 const bool checks[] = {
-    bench::addBitCheck("fsDistance = baseline", makePair, quorDistance, baselineDistance),
-    bench::addBitCheck("logMap = baseline", makePair, quorLogMap, baselineLogMap),
+    bench::addBitCheck("fsDistance = baseline", makePair, quorDistance, INLINED(baselineDistance)),
+    bench::addBitCheck("logMap = baseline", makePair, quorLogMap, INLINED(baselineLogMap)),
 };
 
-void distanceQuor(benchmark::State& s) { bench::timeOver(s, makePair, quorDistance); }
-void distanceBaseline(benchmark::State& s) { bench::timeOver(s, makePair, baselineDistance); }
-void logMapQuor(benchmark::State& s) { bench::timeOver(s, makePair, quorLogMap); }
-void logMapBaseline(benchmark::State& s) { bench::timeOver(s, makePair, baselineLogMap); }
-
-BENCHMARK(distanceQuor)->Name("fsDistance/quor");
-BENCHMARK(distanceBaseline)->Name("fsDistance/baseline");
-BENCHMARK(logMapQuor)->Name("logMap/quor");
-BENCHMARK(logMapBaseline)->Name("logMap/baseline");
+const bool timed[] = {
+    bench::compare("fsDistance", "baseline", makePair, quorDistance, INLINED(baselineDistance)),
+    bench::compare("logMap", "baseline", makePair, quorLogMap, INLINED(baselineLogMap)),
+};
 
 }  // namespace

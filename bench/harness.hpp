@@ -1,6 +1,6 @@
-// What every library benchmark shares: random inputs, a loop that walks them
-// the same way for quor, its same-order straight-line baseline and a peer
-// library, and the bit checks that must pass before anything is timed.
+// What every library benchmark shares: random inputs, a loop that times quor
+// and its same-order straight-line baseline or a peer library in turn over
+// them, and the bit checks that must pass before anything is timed.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -16,6 +16,7 @@
 #include "quor/body.hpp"
 #include "quor/hom_vec4.hpp"
 #include "quor/pgl4.hpp"
+#include "time_against.hpp"
 
 namespace bench {
 
@@ -83,17 +84,21 @@ bool addBitCheck(std::string name, Make make, Quor quor, Other other) {
   return true;
 }
 
-/// Times fn over input_count inputs drawn by make, one call per iteration.
-template <class Make, class Fn>
-void timeOver(benchmark::State& state, Make make, Fn fn) {
-  Random random(42);
-  std::vector<decltype(make(random))> inputs;
-  for (std::size_t i = 0; i < input_count; ++i) inputs.push_back(make(random));
-  std::size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(fn(inputs[i]));
-    i = (i + 1) % input_count;
-  }
+/// Registers "operation/quor-vs-other": quor against `other` on input_count
+/// inputs drawn by make, 16 batches a side per iteration (timeAgainst).
+template <class Make, class Quor, class Other>
+bool compare(const std::string& operation, const std::string& other_name, Make make, Quor quor, Other other) {
+  benchmark::RegisterBenchmark((operation + "/quor-vs-" + other_name).c_str(), [=](benchmark::State& state) {
+    Random random(42);
+    std::vector<decltype(make(random))> inputs;
+    for (std::size_t i = 0; i < input_count; ++i) inputs.push_back(make(random));
+    timeAgainst(state, inputs, 16, quor, other);
+  });
+  return true;
 }
+
+/// A function as a callable the compiler sees through, so that it is timed
+/// inlined, as the lambdas beside it are, and not through a pointer.
+#define INLINED(function) [](const auto& input) { return function(input); }
 
 }  // namespace bench

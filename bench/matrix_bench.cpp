@@ -122,37 +122,24 @@ const auto plainInverse = [](const PGL4& m) { return baselineInverse(m, inverse_
 
 const bool checks[] = {
     bench::addBitCheck("mul = baseline", makePair, quorMul, plainMul),
-    bench::addBitCheck("mul = glm", makePair, quorMul, glmMul),
+    bench::addBitCheck("mul = glm", makePair, quorMul, INLINED(glmMul)),
     bench::addBitCheck("apply = baseline", makeMatrixVector, quorApply, plainApply),
 // Eigen calls fused multiply-adds itself where the target has them, so its
 // bits match only without FMA (the default x86-64 build).
 #ifndef __FMA__
-    bench::addBitCheck("apply = Eigen", makeMatrixVector, quorApply, eigenApply),
+    bench::addBitCheck("apply = Eigen", makeMatrixVector, quorApply, INLINED(eigenApply)),
 #endif
-    bench::addBitCheck("det = baseline", makeMatrix, quorDet, baselineDet),
+    bench::addBitCheck("det = baseline", makeMatrix, quorDet, INLINED(baselineDet)),
     bench::addBitCheck("inverse = baseline", makeNearIdentity, quorInverse, plainInverse),
 };
 
-void mulQuor(benchmark::State& s) { bench::timeOver(s, makePair, quorMul); }
-void mulBaseline(benchmark::State& s) { bench::timeOver(s, makePair, plainMul); }
-void mulGlm(benchmark::State& s) { bench::timeOver(s, makePair, glmMul); }
-void applyQuor(benchmark::State& s) { bench::timeOver(s, makeMatrixVector, quorApply); }
-void applyBaseline(benchmark::State& s) { bench::timeOver(s, makeMatrixVector, plainApply); }
-void applyEigen(benchmark::State& s) { bench::timeOver(s, makeMatrixVector, eigenApply); }
-void detQuor(benchmark::State& s) { bench::timeOver(s, makeMatrix, quorDet); }
-void detBaseline(benchmark::State& s) { bench::timeOver(s, makeMatrix, baselineDet); }
-void inverseQuor(benchmark::State& s) { bench::timeOver(s, makeNearIdentity, quorInverse); }
-void inverseBaseline(benchmark::State& s) { bench::timeOver(s, makeNearIdentity, plainInverse); }
-
-BENCHMARK(mulQuor)->Name("mul/quor");
-BENCHMARK(mulBaseline)->Name("mul/baseline");
-BENCHMARK(mulGlm)->Name("mul/glm");
-BENCHMARK(applyQuor)->Name("apply/quor");
-BENCHMARK(applyBaseline)->Name("apply/baseline");
-BENCHMARK(applyEigen)->Name("apply/Eigen");
-BENCHMARK(detQuor)->Name("det/quor");
-BENCHMARK(detBaseline)->Name("det/baseline");
-BENCHMARK(inverseQuor)->Name("inverse/quor");
-BENCHMARK(inverseBaseline)->Name("inverse/baseline");
+const bool timed[] = {
+    bench::compare("mul", "baseline", makePair, quorMul, plainMul),
+    bench::compare("mul", "glm", makePair, quorMul, INLINED(glmMul)),
+    bench::compare("apply", "baseline", makeMatrixVector, quorApply, plainApply),
+    bench::compare("apply", "Eigen", makeMatrixVector, quorApply, INLINED(eigenApply)),
+    bench::compare("det", "baseline", makeMatrix, quorDet, INLINED(baselineDet)),
+    bench::compare("inverse", "baseline", makeNearIdentity, quorInverse, plainInverse),
+};
 
 }  // namespace

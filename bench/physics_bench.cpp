@@ -182,23 +182,12 @@ const bool checks[] = {
     bench::addBitCheck("bodies step = baseline", makeBody, quorWorld, baselineWorld),
 };
 
-void gravityQuor(benchmark::State& s) { bench::timeOver(s, makeBodyAndPoint, quorGravity); }
-void gravityBaseline(benchmark::State& s) { bench::timeOver(s, makeBodyAndPoint, baselineGravity); }
-void missQuor(benchmark::State& s) { bench::timeOver(s, makeFarPair, rawQuorCollision); }
-void missBaseline(benchmark::State& s) { bench::timeOver(s, makeFarPair, plainCollision); }
-void contactQuor(benchmark::State& s) { bench::timeOver(s, makeContactPair, rawQuorCollision); }
-void contactBaseline(benchmark::State& s) { bench::timeOver(s, makeContactPair, plainCollision); }
-void stepQuor(benchmark::State& s) { bench::timeOver(s, makeBodyAndPoint, quorStep); }
-void stepBaseline(benchmark::State& s) { bench::timeOver(s, makeBodyAndPoint, baselineStep); }
-
-BENCHMARK(gravityQuor)->Name("quorGravity/quor");
-BENCHMARK(gravityBaseline)->Name("quorGravity/baseline");
-BENCHMARK(missQuor)->Name("checkCollision-miss/quor");
-BENCHMARK(missBaseline)->Name("checkCollision-miss/baseline");
-BENCHMARK(contactQuor)->Name("checkCollision-contact/quor");
-BENCHMARK(contactBaseline)->Name("checkCollision-contact/baseline");
-BENCHMARK(stepQuor)->Name("integrateStep/quor");
-BENCHMARK(stepBaseline)->Name("integrateStep/baseline");
+const bool timed[] = {
+    bench::compare("quorGravity", "baseline", makeBodyAndPoint, quorGravity, baselineGravity),
+    bench::compare("checkCollision-miss", "baseline", makeFarPair, rawQuorCollision, INLINED(plainCollision)),
+    bench::compare("checkCollision-contact", "baseline", makeContactPair, rawQuorCollision, INLINED(plainCollision)),
+    bench::compare("integrateStep", "baseline", makeBodyAndPoint, quorStep, baselineStep),
+};
 
 /// One step of n bodies under gravity and damping.
 template <void (*stepBody)(QuorBody&)>

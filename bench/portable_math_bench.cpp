@@ -1,15 +1,18 @@
 // quor's correctly rounded functions against the C library's, in one run: each
 // function on 4,096 random inputs of its usual range, and a step of 1,000
-// bodies under gravity with the library built both ways.
+// bodies under gravity with the library built both ways. bench/ratios.py
+// prints the ratios.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "libm_baseline_world.hpp"
 #include "quor/portable_math.hpp"
 #include "thousand_bodies.hpp"
+#include "time_against.hpp"
 
 namespace {
 
@@ -33,41 +36,37 @@ const Inputs trig(-6.3, 6.3, 0, 0);
 const Inputs unit(-1, 1, 0, 0);
 const Inputs powers(0, 100, -4, 4);
 
-template <double (*F)(double)>
-void unary(benchmark::State& state, const Inputs& in) {
-  for (auto _ : state)
-    for (double x : in.x) benchmark::DoNotOptimize(F(x));
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(in.x.size()));
+struct Pair {
+  double x;
+  double y;
+};
+std::vector<Pair> pairsOf(const Inputs& in) {
+  std::vector<Pair> pairs;
+  for (std::size_t i = 0; i < in.x.size(); ++i) pairs.push_back({in.x[i], in.y[i]});
+  return pairs;
 }
 
-template <double (*F)(double, double)>
-void binary(benchmark::State& state) {
-  for (auto _ : state)
-    for (std::size_t i = 0; i < powers.x.size(); ++i) benchmark::DoNotOptimize(F(powers.x[i], powers.y[i]));
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(powers.x.size()));
-}
-
-double libcCos(double x) { return std::cos(x); }
-double libcSin(double x) { return std::sin(x); }
-double libcAcos(double x) { return std::acos(x); }
-double libcPow(double x, double y) { return std::pow(x, y); }
-
-void BM_Cos_Libc(benchmark::State& s) { unary<libcCos>(s, trig); }
-void BM_Cos_Portable(benchmark::State& s) { unary<quor::portable::cos>(s, trig); }
-void BM_Sin_Libc(benchmark::State& s) { unary<libcSin>(s, trig); }
-void BM_Sin_Portable(benchmark::State& s) { unary<quor::portable::sin>(s, trig); }
-void BM_Acos_Libc(benchmark::State& s) { unary<libcAcos>(s, unit); }
-void BM_Acos_Portable(benchmark::State& s) { unary<quor::portable::acos>(s, unit); }
-void BM_Pow_Libc(benchmark::State& s) { binary<libcPow>(s); }
-void BM_Pow_Portable(benchmark::State& s) { binary<quor::portable::pow>(s); }
-BENCHMARK(BM_Cos_Libc);
-BENCHMARK(BM_Cos_Portable);
-BENCHMARK(BM_Sin_Libc);
-BENCHMARK(BM_Sin_Portable);
-BENCHMARK(BM_Acos_Libc);
-BENCHMARK(BM_Acos_Portable);
-BENCHMARK(BM_Pow_Libc);
-BENCHMARK(BM_Pow_Portable);
+// Each function against glibc's in the same iterations (time_against.hpp),
+// over all 4,096 inputs a pass: too many for the branch predictor to learn.
+const bool timed = [] {
+  const auto unary = [](const char* name, const Inputs& in, auto portable, auto libc) {
+    benchmark::RegisterBenchmark((std::string(name) + "/portable-vs-glibc").c_str(), [=, &in](benchmark::State& state) {
+      bench::timeAgainst(state, in.x, 1, portable, libc);
+    });
+  };
+  unary(
+      "cos", trig, [](double x) { return quor::portable::cos(x); }, [](double x) { return std::cos(x); });
+  unary(
+      "sin", trig, [](double x) { return quor::portable::sin(x); }, [](double x) { return std::sin(x); });
+  unary(
+      "acos", unit, [](double x) { return quor::portable::acos(x); }, [](double x) { return std::acos(x); });
+  benchmark::RegisterBenchmark("pow/portable-vs-glibc", [](benchmark::State& state) {
+    bench::timeAgainst(
+        state, pairsOf(powers), 1, [](Pair p) { return quor::portable::pow(p.x, p.y); },
+        [](Pair p) { return std::pow(p.x, p.y); });
+  });
+  return true;
+}();
 
 void BM_ThousandBodiesStep_Libc(benchmark::State& state) {
   void* world = libmBaselineWorldNew();

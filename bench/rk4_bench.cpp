@@ -87,15 +87,11 @@ const bool checks[] = {
     bench::addBitCheck("rk4Step = baseline", makeState, quorStep, plainStep),
 };
 
-void stepQuor(benchmark::State& s) { bench::timeOver(s, makeState, quorStep); }
-void stepBaseline(benchmark::State& s) { bench::timeOver(s, makeState, plainStep); }
-void stepOdeint(benchmark::State& s) { bench::timeOver(s, makeState, odeStep); }
-void stepOdeintVector(benchmark::State& s) { bench::timeOver(s, makeState, odeVectorStep); }
-
-BENCHMARK(stepQuor)->Name("rk4Step/quor");
-BENCHMARK(stepBaseline)->Name("rk4Step/baseline");
-BENCHMARK(stepOdeint)->Name("rk4Step/Odeint");
-BENCHMARK(stepOdeintVector)->Name("rk4Step/Odeint-vector");
+const bool timed[] = {
+    bench::compare("rk4Step", "baseline", makeState, quorStep, plainStep),
+    bench::compare("rk4Step", "Odeint", makeState, quorStep, odeStep),
+    bench::compare("rk4Step", "Odeint-vector", makeState, quorStep, odeVectorStep),
+};
 
 // Whole trajectories of n steps over [0, 1], every state kept: quor fills
 // the array it allocates; the baseline and Odeint fill one allocated the same

@@ -1,6 +1,6 @@
 // A world's step against the plain loop a user would write, on one and on two
 // threads, and its contact search against the loop over all pairs. The
-// figures that matter are ratios within one run; bench/world_ratios.sh prints
+// figures that matter are ratios within one run; bench/ratios.py prints
 // them.
 #include <benchmark/benchmark.h>
 

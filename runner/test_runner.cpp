@@ -82,7 +82,8 @@ void mainTerminal(Registry registry) {
     if (!result.failed()) {
       ++ok_count;
       platform::progress::endChild();
-      if (!have_tty) platform::writeStderr("OK\n");
+      // Sent with the next line: half the system calls of a passing run.
+      if (!have_tty) platform::writeStderrBeforeNext("OK\n");
     } else if (result.error() == testing::SkipCase) {
       ++skip_count;
       platform::writeStderr(have_tty ? prefix + "SKIP\n" : std::string("SKIP\n"));

@@ -144,6 +144,7 @@ void start(std::string_view root_name, std::uint64_t estimated_total) {
 void startChild(std::string_view name) {
   {
     const std::lock_guard lock(display.mutex);
+    if (!display.started) return;  // nothing shown: not a terminal
     display.child.assign(name);
     display.has_child = true;
   }

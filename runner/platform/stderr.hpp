@@ -22,6 +22,12 @@ class StderrLock {
 /// Takes the lock and writes.
 void writeStderr(std::string_view bytes);
 
+/// Keeps bytes (at most 16, else they are written now) to go out in front of
+/// the next write, in the same system call: a passing case's "OK\n" travels
+/// with the next case's line. Every write through StderrLock sends them
+/// first, so the order of the bytes is that of the calls.
+void writeStderrBeforeNext(std::string_view bytes);
+
 /// Whether standard error is a terminal; decided once, on first use.
 bool stderrIsTerminal();
 

@@ -109,11 +109,19 @@ const Mode modes[] = {
 
 void PrintTo(const Mode& mode, std::ostream* os) { *os << mode.name; }
 
+// Whether the process was refused before any of its own code ran: by the
+// dynamic loader ("error while loading shared libraries", "cannot allocate TLS
+// data structures", status 127), or, silently by SIGSEGV, by the kernel that
+// cannot map the executable or by the C library's start-up in a static
+// executable, which has no way to report its failure.
+bool refusedAtStart(const Outcome& o) {
+  if (!o.out.empty() || o.err.find(" panic: ") != std::string::npos) return false;
+  return o.exit_code == 127 || (o.term_signal == SIGSEGV && o.err.empty());
+}
+
 Ending endingOf(const Mode& mode, const Outcome& o) {
   const std::regex panic_line(std::string("(^|\n)thread [0-9]+ panic: ") + mode.stop_message + "\n");
-  // The dynamic loader's own refusals ("error while loading shared
-  // libraries", "cannot allocate TLS data structures"), before any of ours.
-  if (o.exit_code == 127 && o.out.empty() && o.err.find(" panic: ") == std::string::npos) return Ending::loader_refused;
+  if (refusedAtStart(o)) return Ending::loader_refused;
   if (mode.completed(o)) return Ending::completed;
   if (o.term_signal == SIGABRT && std::regex_search(o.err, panic_line) &&
       o.err.find("terminate called") == std::string::npos) {
@@ -129,22 +137,30 @@ class MemoryLimit : public ::testing::TestWithParam<Mode> {};
 // From the smallest address space in which the loader can start the process
 // up to the first in which the run completes, page by page: the start-up
 // allocations fail one after another on the way, and each must end in the
-// panic.
+// panic. A static executable (no loader: the self-checking executable outside
+// the sanitizer and portable-math builds) has no such limits: the whole run
+// needs no more memory than the C library's own start-up.
 TEST_P(MemoryLimit, ExhaustionAtStartIsAPanicNeverATerminate) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here leaves";
 #endif
   const Mode& mode = GetParam();
-  // The loader needs a few MiB; 64 MiB is plenty for everything. Not much
-  // less than 2 MiB: below about 1 MiB, depending on the size of the
-  // executable, the kernel cannot map it and kills it before the loader runs.
-  rlim_t refused = 512 * page;
+  // 1 MiB is too little to map the executable, 64 MiB is plenty for
+  // everything.
+  rlim_t refused = 256 * page;
   rlim_t started = 16384 * page;
   ASSERT_EQ(endingOf(mode, mode.launch(refused)), Ending::loader_refused);
   ASSERT_EQ(endingOf(mode, mode.launch(started)), Ending::completed);
+  bool by_loader = false;  // the last refusal came from the dynamic loader
   while (started - refused > page) {
     const rlim_t middle = (refused + started) / 2 / page * page;
-    (endingOf(mode, mode.launch(middle)) == Ending::loader_refused ? refused : started) = middle;
+    const Outcome o = mode.launch(middle);
+    if (endingOf(mode, o) == Ending::loader_refused) {
+      refused = middle;
+      by_loader = o.exit_code == 127;
+    } else {
+      started = middle;
+    }
   }
 
   int panics = 0;
@@ -158,7 +174,8 @@ TEST_P(MemoryLimit, ExhaustionAtStartIsAPanicNeverATerminate) {
     if (ending == Ending::completed) break;
     panics += ending == Ending::panicked;
   }
-  EXPECT_GT(panics, 0) << "no limit between the loader's needs and a complete run left the start-up short";
+  if (by_loader)
+    EXPECT_GT(panics, 0) << "no limit between the loader's needs and a complete run left the start-up short";
 }
 
 INSTANTIATE_TEST_SUITE_P(QuorTest, MemoryLimit, ::testing::ValuesIn(modes),
