@@ -114,6 +114,11 @@ py::array_t<double> Broadcast::output(std::initializer_list<py::ssize_t> trailin
   return py::array_t<double>(shape);
 }
 
+py::object ufuncResult(py::array_t<double> out) {
+  if (out.ndim() == 0) return out[py::tuple()];
+  return std::move(out);
+}
+
 std::span<const HomVec4> asVectors(const py::array_t<double>& array) {
   return {reinterpret_cast<const HomVec4*>(array.data()), static_cast<std::size_t>(array.size() / 4)};
 }

@@ -63,6 +63,10 @@ py::array_t<double> toFloat64(py::handle value, const char* name);
 std::span<const HomVec4> asVectors(const py::array_t<double>& array);
 std::span<HomVec4> asVectors(py::array_t<double>& array);
 
+// A result without axes as a numpy scalar, as numpy's ufuncs give it; other
+// results as they are.
+py::object ufuncResult(py::array_t<double> out);
+
 // Runs f with the GIL released when n elements are worth it.
 template <class F>
 void maybeWithoutGil(std::size_t n, F&& f) {

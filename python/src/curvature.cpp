@@ -21,7 +21,7 @@ void bindCurvature(py::module_& m) {
   m.def(
       "sectional_curvature",
       [](py::handle point) {
-        return perPoint(point, {}, [](auto p, double* out) { sectionalCurvature(p, {out, p.size()}); });
+        return ufuncResult(perPoint(point, {}, [](auto p, double* out) { sectionalCurvature(p, {out, p.size()}); }));
       },
       py::arg("point"),
       R"(1/|x|², the curvature of the sphere of radius |x| through each point; 0 at the origin (|x|² below 1e-15).
@@ -30,7 +30,7 @@ point: array of shape (..., 4). Returns shape (...).)");
   m.def(
       "scalar_curvature",
       [](py::handle point) {
-        return perPoint(point, {}, [](auto p, double* out) { scalarCurvature(p, {out, p.size()}); });
+        return ufuncResult(perPoint(point, {}, [](auto p, double* out) { scalarCurvature(p, {out, p.size()}); }));
       },
       py::arg("point"),
       R"((K·3)·2 with K the sectional curvature: n(n - 1)·K for n = 3.

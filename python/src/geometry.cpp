@@ -19,7 +19,7 @@ void bindGeometry(py::module_& m) {
         py::array_t<double> out = args.output();
         const std::span<double> result(out.mutable_data(), args.size());
         maybeWithoutGil(args.size(), [&] { fsDistance(args.vectors(0), args.vectors(1), result); });
-        return out;
+        return ufuncResult(std::move(out));
       },
       py::arg("a"), py::arg("b"),
       R"(Fubini–Study distance between the points of a and b, in [0, π/2].
