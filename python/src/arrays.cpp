@@ -116,7 +116,7 @@ py::array_t<double> Broadcast::output(std::initializer_list<py::ssize_t> trailin
 
 py::object ufuncResult(py::array_t<double> out) {
   if (out.ndim() == 0) return out[py::tuple()];
-  return std::move(out);
+  return out;
 }
 
 std::span<const HomVec4> asVectors(const py::array_t<double>& array) {

@@ -12,10 +12,20 @@ settings.register_profile("quor", deadline=None, max_examples=60, derandomize=Tr
 settings.load_profile("quor")
 
 
+# Set where the module and the reference come from different builds (the pip
+# test: Release against RelWithDebInfo). The sign of a NaN then may differ, as
+# it may between compilers, and every NaN counts as one, as in the world
+# digest; every other value keeps all its bits.
+NAN_AS_ONE = os.environ.get("QUOR_NAN_AS_ONE") == "1"
+
+
 def same_bits(actual, expected):
     """Whether two float64 arrays have the same shape and the same bits (signed zeros, NaN payloads)."""
-    actual = np.ascontiguousarray(actual, dtype=np.float64)
-    expected = np.ascontiguousarray(expected, dtype=np.float64)
+    actual = np.array(actual, dtype=np.float64, order="C")
+    expected = np.array(expected, dtype=np.float64, order="C")
+    if NAN_AS_ONE:
+        actual[np.isnan(actual)] = np.nan
+        expected[np.isnan(expected)] = np.nan
     return actual.shape == expected.shape and np.array_equal(actual.view(np.uint64), expected.view(np.uint64))
 
 
