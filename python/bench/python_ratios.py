@@ -4,7 +4,7 @@ its baseline, repetitions interleaved; medians and the spread (min-max) of the
 per-repetition ratios.
 
     PYTHONPATH=build/default/python /usr/bin/python3 python/bench/python_ratios.py \
-        build/default/python/bench/libquor_python_baseline.so [--sweep]
+        build/default/python/bench/quor_python_baseline.so [--sweep]
 
 Goals: fs_distance and log_map on 10^6 pairs at most 1.2x the C++ call and at
 least 3x faster than the numpy formula; a call on one point at most 3x
