@@ -49,6 +49,7 @@ std::size_t QuorWorld::checked(BodyId id) const {
 }
 
 void QuorWorld::step(double dt) {
+  last_dt_ = dt;
   // Every body is pulled towards where the attractors are at the start of
   // the step, whichever moves first.
   pulls_.clear();

@@ -15,6 +15,10 @@
 
 namespace quor {
 
+namespace detail {
+struct WorldAccess;
+}  // namespace detail
+
 /// A body's place in its world. Bodies are never removed, so an id stays
 /// valid and names the same body for the world's whole life; ids are
 /// 0, 1, 2, ... in the order of adding, and Contact::a and Contact::b are
@@ -100,6 +104,14 @@ class QUOR_API QuorWorld {
   /// velocities), then finds the contacts, in the order given above.
   void step(double dt);
 
+  /// The dt of the last step, or of the last setLastStepSize after it; 0 for
+  /// a new world. A snapshot keeps it, so that a resumed run can go on with
+  /// the same step; step() itself never reads it.
+  double lastStepSize() const { return last_dt_; }
+  /// Sets what lastStepSize() says until the next step, as a world that has
+  /// not been stepped yet records the step it is meant for.
+  void setLastStepSize(double dt) { last_dt_ = dt; }
+
   /// The contacts found by the last step, in (a, b) order; none before it.
   std::span<const Contact> contacts() const { return contacts_; }
 
@@ -110,11 +122,14 @@ class QUOR_API QuorWorld {
     double mass;
   };
 
+  friend struct detail::WorldAccess;  // the snapshot loader fills the arrays directly
+
   std::size_t checked(BodyId id) const;
   void move(std::size_t i, double dt);
 
   WorldSettings settings_;
   int threads_ = 1;
+  double last_dt_ = 0.0;
   std::vector<QuorBody> bodies_;
   std::vector<std::uint8_t> attracts_;     // per body; not vector<bool>, whose bits share bytes
   std::vector<std::uint32_t> attractors_;  // ids, ascending
