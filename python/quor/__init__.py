@@ -9,6 +9,7 @@ elements release the GIL.
 """
 
 from ._quor import (
+    SnapshotError,
     World,
     __version__,
     apply,
@@ -34,6 +35,7 @@ from ._quor import (
 )
 
 __all__ = [
+    "SnapshotError",
     "World",
     "__version__",
     "apply",

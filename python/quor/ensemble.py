@@ -94,14 +94,7 @@ def run(scenario: Scenario) -> RunSummary:
         done += chunk
         times.append(done * scenario.dt)
         contacts.append(len(world.contacts))
-    return RunSummary(scenario, np.array(times), np.array(contacts, dtype=np.int64), _digest(world))
-
-
-def _digest(world: World) -> str:
-    # Until World.digest() is bound: the state's bytes, hashed.
-    import hashlib
-
-    return hashlib.blake2b(world.positions.tobytes() + world.velocities.tobytes(), digest_size=16).hexdigest()
+    return RunSummary(scenario, np.array(times), np.array(contacts, dtype=np.int64), world.digest())
 
 
 Scheduler = Union[None, str, "Client"]

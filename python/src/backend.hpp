@@ -1,12 +1,13 @@
 // The library calls behind the Python functions, one per function, over whole
-// arrays. The bindings call nothing else, so switching an operation to
-// another library entry point changes one line here and nothing in Python.
+// arrays: the batch operations where the library has them, a loop over the
+// scalar operation where it does not. The bindings call nothing else.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
+#include "quor/batch.hpp"
 #include "quor/curvature.hpp"
 #include "quor/distance.hpp"
 #include "quor/geodesic.hpp"
@@ -20,15 +21,15 @@ namespace quor::python {
 // Each function below takes spans of one length (the bindings check it).
 
 inline void fsDistance(std::span<const HomVec4> a, std::span<const HomVec4> b, std::span<double> out) {
-  for (std::size_t i = 0; i < out.size(); ++i) out[i] = quor::fsDistance(a[i], b[i]);
+  fsDistanceBatch(a, b, out);
 }
 
 inline void logMap(std::span<const HomVec4> p, std::span<const HomVec4> q, std::span<HomVec4> out) {
-  for (std::size_t i = 0; i < out.size(); ++i) out[i] = quor::logMap(p[i], q[i]);
+  logMapBatch(p, q, out);
 }
 
 inline void expMap(std::span<const HomVec4> p, std::span<const HomVec4> v, std::span<HomVec4> out) {
-  for (std::size_t i = 0; i < out.size(); ++i) out[i] = quor::expMap(p[i], v[i]);
+  expMapBatch(p, v, out);
 }
 
 inline void geodesic(std::span<const HomVec4> p, std::span<const HomVec4> v, std::span<const double> t,
@@ -38,12 +39,10 @@ inline void geodesic(std::span<const HomVec4> p, std::span<const HomVec4> v, std
 
 inline void parallelTransport(std::span<const HomVec4> p, std::span<const HomVec4> v, std::span<const HomVec4> w,
                               std::span<const double> t, std::span<HomVec4> out) {
-  for (std::size_t i = 0; i < out.size(); ++i) out[i] = quor::parallelTransport(p[i], v[i], w[i], t[i]);
+  parallelTransportBatch(p, v, w, t, out);
 }
 
-inline void apply(const PGL4& m, std::span<const HomVec4> v, std::span<HomVec4> out) {
-  for (std::size_t i = 0; i < out.size(); ++i) out[i] = m.apply(v[i]);
-}
+inline void apply(const PGL4& m, std::span<const HomVec4> v, std::span<HomVec4> out) { applyBatch(m, v, out); }
 
 inline void sectionalCurvature(std::span<const HomVec4> point, std::span<double> out) {
   for (std::size_t i = 0; i < out.size(); ++i) out[i] = quor::sectionalCurvature(point[i]);
@@ -81,16 +80,9 @@ inline void riemannTensor(std::span<const HomVec4> point, std::span<double> out)
 }
 
 // Every state integrated in place from t0 to t1 in n_steps steps of the free
-// geodesic equation (n_steps below 2^32 - 1); false when memory ran out.
-inline bool rk4Integrate(std::span<GeodesicState> states, double t0, double t1, std::uint32_t n_steps, int threads) {
-  (void)threads;
-  for (GeodesicState& state : states) {
-    auto trajectory = quor::rk4Integrate(freeGeodesicRhs, t0, t1, state, n_steps, heapAllocator());
-    if (trajectory.failed()) return false;
-    state = trajectory.value().back();
-    heapAllocator().free(trajectory.value());
-  }
-  return true;
+// geodesic equation.
+inline void rk4Integrate(std::span<GeodesicState> states, double t0, double t1, std::uint32_t n_steps, int threads) {
+  rk4IntegrateBatch(states, t0, t1, n_steps, threads);
 }
 
 }  // namespace quor::python

@@ -1,8 +1,8 @@
 // Points and tangent vectors of S³ as (..., 4) arrays: distance, exponential
 // and logarithm maps, great circles, parallel transport, RK4 integration.
+#include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <new>
 #include <vector>
 
 #include "arrays.hpp"
@@ -109,11 +109,8 @@ broadcast. Returns shape (..., 4).)");
         for (std::size_t i = 0; i < states.size(); ++i) {
           states[i] = GeodesicState::fromHomVec4(args.vectors(0)[i], args.vectors(1)[i]);
         }
-        bool done = true;
-        maybeWithoutGil(args.size() * static_cast<std::size_t>(n_steps), [&] {
-          done = rk4Integrate(states, t0, t1, static_cast<std::uint32_t>(n_steps), threads);
-        });
-        if (!done) throw std::bad_alloc();  // MemoryError
+        maybeWithoutGil(std::max(args.size(), static_cast<std::size_t>(n_steps)),
+                        [&] { rk4Integrate(states, t0, t1, static_cast<std::uint32_t>(n_steps), threads); });
         py::array_t<double> q_out = args.output({4});
         py::array_t<double> v_out = args.output({4});
         const std::span<HomVec4> qs = asVectors(q_out), vs = asVectors(v_out);

@@ -6,9 +6,13 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include <pybind11/stl/filesystem.h>
 
 #include "arrays.hpp"
 #include "bindings.hpp"
+#include "quor/snapshot.hpp"
 #include "quor/world.hpp"
 
 namespace quor::python {
@@ -81,9 +85,49 @@ py::array bodyField(py::object self, std::size_t offset, py::ssize_t columns) {
   return view;
 }
 
+// quor.SnapshotError, a ValueError: what the library found wrong with a
+// snapshot or its file.
+struct SnapshotFailure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Runs a save or load without the GIL; its error, named after `what` (the
+// file, or "bytes"), becomes a SnapshotFailure.
+template <class F>
+void snapshotCall(const std::string& what, F f) {
+  SnapshotError error;
+  {
+    py::gil_scoped_release release;
+    error = f();
+  }
+  if (!error.ok()) throw SnapshotFailure(what + ": " + error.message());
+}
+
+// A new world (on one thread) with the state load puts into it.
+template <class F>
+World loaded(const std::string& what, F load) {
+  World w;
+  snapshotCall(what, [&] { return load(w.world); });
+  return w;
+}
+
+py::bytes snapshotBytes(const World& w) {
+  const std::vector<std::uint8_t> bytes = saveSnapshot(w.world);
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+World fromBytes(const py::buffer& data) {
+  const py::buffer_info info = data.request();
+  if (info.ndim > 1 && info.strides.back() != info.itemsize) throw py::value_error("data: expected contiguous bytes");
+  const std::span<const std::uint8_t> bytes(static_cast<const std::uint8_t*>(info.ptr),
+                                            static_cast<std::size_t>(info.size * info.itemsize));
+  return loaded("bytes", [&](QuorWorld& into) { return loadSnapshot(bytes, into); });
+}
+
 }  // namespace
 
 void bindWorld(py::module_& m) {
+  py::register_exception<SnapshotFailure>(m, "SnapshotError", PyExc_ValueError);
   py::class_<World>(m, "World", R"(Bodies of every kind on S³, stepped together.
 
 Each step pulls every dynamic, active body towards the attractors (gravity
@@ -244,7 +288,38 @@ are alive: adding may move the bodies' memory.)")
             w.world.body(body).applyForce(args.vectors(0)[0]);
           },
           py::arg("id"), py::arg("force"),
-          "Adds force, shape (4,), to the body's accumulator for its next step (dynamic bodies only).");
+          "Adds force, shape (4,), to the body's accumulator for its next step (dynamic bodies only).")
+      .def_property_readonly(
+          "last_step_size", [](const World& w) { return w.world.lastStepSize(); },
+          "The dt of the last step (0 for a world never stepped); a snapshot keeps it.")
+      .def(
+          "digest", [](const World& w) { return worldDigest(w.world).hex(); },
+          R"(The world's digest: 32 lowercase hex digits, equal exactly when the states are equal,
+on every machine (as the C++ worldDigest and `quor_snapshot digest` give it).)")
+      .def(
+          "save",
+          [](const World& w, const std::filesystem::path& path) {
+            snapshotCall(path.string(), [&] { return saveSnapshotFile(w.world, path); });
+          },
+          py::arg("path"),
+          R"(Writes the world's snapshot to path (str or os.PathLike), replacing the file whole or not at all.
+
+Raises SnapshotError (a ValueError) when the file cannot be written.)")
+      .def_static(
+          "load",
+          [](const std::filesystem::path& path) {
+            return loaded(path.string(), [&](QuorWorld& into) { return loadSnapshotFile(path, into); });
+          },
+          py::arg("path"),
+          R"(The world saved in the snapshot file at path, on one thread; it steps on as the saved world would.
+
+Raises SnapshotError (a ValueError) naming the byte at fault for a file that
+cannot be read or is not one whole, valid snapshot.)")
+      .def("to_bytes", &snapshotBytes, "The world's snapshot as bytes (the format of save).")
+      .def_static("from_bytes", &fromBytes, py::arg("data"),
+                  "The world in the snapshot bytes (any bytes-like object), as load reads a file.")
+      .def(py::pickle([](const World& w) { return snapshotBytes(w); },
+                      [](const py::bytes& data) { return fromBytes(data); }));
 }
 
 }  // namespace quor::python

@@ -19,11 +19,12 @@ settings.load_profile("quor")
 NAN_AS_ONE = os.environ.get("QUOR_NAN_AS_ONE") == "1"
 
 
-def same_bits(actual, expected):
-    """Whether two float64 arrays have the same shape and the same bits (signed zeros, NaN payloads)."""
+def same_bits(actual, expected, nan_as_one=NAN_AS_ONE):
+    """Whether two float64 arrays have the same shape and the same bits (signed zeros, NaN payloads);
+    with nan_as_one, every NaN equals every other."""
     actual = np.array(actual, dtype=np.float64, order="C")
     expected = np.array(expected, dtype=np.float64, order="C")
-    if NAN_AS_ONE:
+    if nan_as_one:
         actual[np.isnan(actual)] = np.nan
         expected[np.isnan(expected)] = np.nan
     return actual.shape == expected.shape and np.array_equal(actual.view(np.uint64), expected.view(np.uint64))
