@@ -31,14 +31,17 @@ if TYPE_CHECKING:
 
 def sun_and_swarm(scenario: Scenario) -> World:
     """The default world: a fixed sun of mass 1 at (0, 0, 0, 1) that attracts,
-    and scenario.n_bodies light bodies (mass 1e-3) placed and launched from
-    uniform draws of numpy's PCG64 seeded with scenario.seed (uniform draws
-    are exact, so the same seed gives the same world on every machine)."""
+    and scenario.n_bodies light bodies (mass 1e-3) placed and launched along
+    their tangent spaces from uniform draws of numpy's PCG64 seeded with
+    scenario.seed (uniform draws are exact, so the same seed gives the same
+    world on every machine)."""
     world = World(G=scenario.G, damping=scenario.damping, contact_threshold=scenario.contact_threshold)
     world.add_body([0.0, 0.0, 0.0, 1.0], mass=1.0, kind="static", attracts=True)
     rng = np.random.Generator(np.random.PCG64(scenario.seed))
     positions = rng.uniform(-1.0, 1.0, size=(scenario.n_bodies, 4))
+    positions /= np.linalg.norm(positions, axis=1, keepdims=True)
     velocities = rng.uniform(-0.2, 0.2, size=(scenario.n_bodies, 4))
+    velocities -= np.sum(velocities * positions, axis=1, keepdims=True) * positions
     world.add_bodies(positions, velocities, masses=1e-3)
     return world
 
@@ -50,8 +53,8 @@ class Scenario:
     build(scenario) makes the world (default :func:`sun_and_swarm`, which reads
     G, damping, contact_threshold, n_bodies and seed); it must be a function a
     worker can import (module level, not a lambda) when the run goes to Dask.
-    The world then takes `steps` steps of `dt`, and the number of contacts is
-    recorded before the first step and after every `record_every` steps.
+    The world then takes `steps` steps of `dt`, and the number of pairs in
+    contact is recorded after every `record_every` steps (and after the last).
     `params` carries anything else a custom build needs.
     """
 
@@ -86,7 +89,7 @@ def run(scenario: Scenario) -> RunSummary:
         raise ValueError(f"record_every {scenario.record_every}: expected 1 or more")
     world = scenario.build(scenario)
     world.threads = scenario.threads
-    times, contacts = [0.0], [len(world.contacts)]
+    times, contacts = [], []
     done = 0
     while done < scenario.steps:
         chunk = min(scenario.record_every, scenario.steps - done)

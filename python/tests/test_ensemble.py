@@ -33,8 +33,8 @@ def test_a_run_is_a_function_of_its_scenario(serial):
     assert same_summaries([run(SCENARIOS[0])], serial[:1])
     assert len({r.digest for r in serial}) == len(SCENARIOS)
     first = serial[0]
-    assert first.times.tolist() == [0.0, 0.2, 0.4, 0.6, 0.8, 1.0, 1.2]
-    assert first.contacts.dtype == np.int64 and first.contacts.shape == (7,)
+    assert first.times.tolist() == [0.2, 0.4, 0.6, 0.8, 1.0, 1.2]
+    assert first.contacts.dtype == np.int64 and first.contacts.shape == (6,)
     assert sum(r.contacts.sum() for r in serial) > 0
 
 
