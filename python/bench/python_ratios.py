@@ -72,19 +72,24 @@ def pairs_benchmarks(lib, repetitions):
     out1, out4 = np.empty(n), np.empty((n, 4))
     assert np.array_equal(quor.fs_distance(a, b).view(np.uint64),
                           (lib.baseline_fs_distance(pointer(a), pointer(b), pointer(out1), n), out1)[1].view(np.uint64))
+    into1, into4 = np.empty(n), np.empty((n, 4))
     times = interleaved({
         "python": lambda: quor.fs_distance(a, b),
+        "python out": lambda: quor.fs_distance(a, b, out=into1),
         "cpp": lambda: lib.baseline_fs_distance(pointer(a), pointer(b), pointer(out1), n),
         "numpy": lambda: numpy_fs_distance(a, b),
     }, repetitions)
     report("fs_distance 10^6: quor / C++ call", times, "python", "cpp", "<= 1.2")
+    report("  the same with out= (no new array)", times, "python out", "cpp", "<= 1.2")
     report("fs_distance 10^6: numpy formula / quor", times, "numpy", "python", ">= 3")
     times = interleaved({
         "python": lambda: quor.log_map(a, b),
+        "python out": lambda: quor.log_map(a, b, out=into4),
         "cpp": lambda: lib.baseline_log_map(pointer(a), pointer(b), pointer(out4), n),
         "numpy": lambda: numpy_log_map(a, b),
     }, repetitions)
     report("log_map 10^6: quor / C++ call", times, "python", "cpp", "<= 1.2")
+    report("  the same with out= (no new array)", times, "python out", "cpp", "<= 1.2")
     report("log_map 10^6: numpy formula / quor", times, "numpy", "python", ">= 3")
 
 

@@ -108,10 +108,31 @@ std::span<const HomVec4> Broadcast::vectors(std::size_t arg) const {
 
 std::span<const double> Broadcast::scalars(std::size_t arg) const { return {arrays_[arg].data(), size_}; }
 
-py::array_t<double> Broadcast::output(std::initializer_list<py::ssize_t> trailing) const {
+py::array_t<double> Broadcast::output(std::initializer_list<py::ssize_t> trailing, py::handle out) {
   std::vector<py::ssize_t> shape = shape_;
   shape.insert(shape.end(), trailing.begin(), trailing.end());
-  return py::array_t<double>(shape);
+  if (out.is_none()) return py::array_t<double>(shape);
+
+  constexpr int kWritable = kContiguousAndAligned | py::detail::npy_api::NPY_ARRAY_WRITEABLE_;
+  const bool fits = py::isinstance<py::array_t<double, 0>>(out) &&
+                    (py::reinterpret_borrow<py::array>(out).flags() & kWritable) == kWritable;
+  auto result = py::reinterpret_borrow<py::array_t<double>>(out);
+  bool same_shape = fits && result.ndim() == static_cast<py::ssize_t>(shape.size());
+  for (std::size_t axis = 0; same_shape && axis < shape.size(); ++axis) same_shape = result.shape(axis) == shape[axis];
+  if (!fits || !same_shape) {
+    py::tuple expected(shape.size());
+    for (std::size_t axis = 0; axis < shape.size(); ++axis) expected[axis] = py::int_(shape[axis]);
+    throw py::value_error("out: expected a writeable, C-contiguous float64 array of shape " +
+                          std::string(py::str(expected)));
+  }
+  const auto* begin = reinterpret_cast<const char*>(result.data());
+  const char* end = begin + result.nbytes();
+  for (py::array_t<double>& array : arrays_) {
+    const auto* from = reinterpret_cast<const char*>(array.data());
+    const bool overlaps = from < end && begin < from + array.nbytes();
+    if (overlaps && !(from == begin && array.nbytes() == result.nbytes())) array = py::array_t<double>(array.request());  // a copy
+  }
+  return result;
 }
 
 py::object ufuncResult(py::array_t<double> out) {

@@ -42,9 +42,12 @@ class Broadcast {
   std::span<const HomVec4> vectors(std::size_t arg) const;
   std::span<const double> scalars(std::size_t arg) const;
 
-  // A new array of the common shape, followed by trailing (empty for one
-  // value per element).
-  py::array_t<double> output(std::initializer_list<py::ssize_t> trailing = {}) const;
+  // The array for the results: of the common shape followed by trailing
+  // (empty for one value per element); out itself when given (numpy's out=),
+  // which must be a writeable, C-contiguous float64 array of that shape. An
+  // argument that out overlaps other than element for element is copied
+  // first, so every result is computed from the arguments as given.
+  py::array_t<double> output(std::initializer_list<py::ssize_t> trailing = {}, py::handle out = py::none());
 
  private:
   std::vector<py::array_t<double>> arrays_;

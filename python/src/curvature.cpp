@@ -9,7 +9,7 @@ namespace {
 // f(points, out) over an array of points, with `trailing` values per point.
 template <class F>
 py::array_t<double> perPoint(py::handle point, std::initializer_list<py::ssize_t> trailing, F f) {
-  const Broadcast args{{point, "point", Shape::vector4}};
+  Broadcast args{{point, "point", Shape::vector4}};
   py::array_t<double> out = args.output(trailing);
   f(args.vectors(0), out.mutable_data());
   return out;
@@ -68,7 +68,7 @@ point: array of shape (..., 4). Returns shape (..., 4, 4, 4, 4).)");
   m.def(
       "geodesic_acceleration",
       [](py::handle point, py::handle velocity) {
-        const Broadcast args{{point, "point", Shape::vector4}, {velocity, "velocity", Shape::vector4}};
+        Broadcast args{{point, "point", Shape::vector4}, {velocity, "velocity", Shape::vector4}};
         py::array_t<double> out = args.output({4});
         geodesicAcceleration(args.vectors(0), args.vectors(1), asVectors(out));
         return out;

@@ -35,21 +35,21 @@ py::array_t<double> toArray(const PGL4& matrix) {
 void bindMatrices(py::module_& m) {
   m.def(
       "apply",
-      [](py::handle matrix, py::handle v) {
+      [](py::handle matrix, py::handle v, py::handle into) {
         const PGL4 pgl = toMatrix(matrix, "m");
-        const Broadcast args{{v, "v", Shape::vector4}};
-        py::array_t<double> out = args.output({4});
+        Broadcast args{{v, "v", Shape::vector4}};
+        py::array_t<double> out = args.output({4}, into);
         maybeWithoutGil(args.size(), [&] { apply(pgl, args.vectors(0), asVectors(out)); });
         return out;
       },
-      py::arg("m"), py::arg("v"),
+      py::arg("m"), py::arg("v"), py::kw_only(), py::arg("out") = py::none(),
       R"(m·v for every column vector v, neither normalised nor divided by w.
 
 Each row sum starts at 0.0 and adds the columns in order, so a -0.0 result
 comes out +0.0.
 
 m: array of shape (4, 4), [row, col]. v: array of shape (..., 4).
-Returns shape (..., 4).)");
+Returns shape (..., 4), or out, filled, when given.)");
   m.def(
       "pgl_mul", [](py::handle a, py::handle b) { return toArray(PGL4::mul(toMatrix(a, "a"), toMatrix(b, "b"))); },
       py::arg("a"), py::arg("b"), "The product a·b of two (4, 4) matrices, each sum from 0.0 in order: b applies first.");

@@ -147,7 +147,7 @@ order of adding.)")
             w.checkGrowable();
             py::array_t<double> zero(4);
             std::fill_n(zero.mutable_data(), 4, 0.0);
-            const Broadcast args{{positions, "positions", Shape::vector4},
+            Broadcast args{{positions, "positions", Shape::vector4},
                                  {velocities.is_none() ? zero : velocities, "velocities", Shape::vector4},
                                  {masses, "masses", Shape::scalar}};
             if (args.size() > std::numeric_limits<std::uint32_t>::max() - w.world.size()) {
@@ -283,7 +283,7 @@ are alive: adding may move the bodies' memory.)")
           [](World& w, std::int64_t id, py::handle force) {
             w.checkIdle();
             const BodyId body = w.id(id);
-            const Broadcast args{{force, "force", Shape::vector4}};
+            Broadcast args{{force, "force", Shape::vector4}};
             if (args.size() != 1) throw py::value_error("force: expected an array of shape (4,)");
             w.world.body(body).applyForce(args.vectors(0)[0]);
           },

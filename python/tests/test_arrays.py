@@ -127,6 +127,35 @@ def test_huge_results_are_refused_cleanly(a_shape, b_shape):
         quor.fs_distance(a, b)
 
 
+def test_out_is_filled_and_returned_even_when_it_is_an_argument():
+    rng = np.random.default_rng(2)
+    p, q = rng.normal(size=(2, 50, 4))
+    expected = quor.log_map(p, q)
+    out = np.empty((50, 4))
+    assert quor.log_map(p, q, out=out) is out and same_bits(out, expected)
+    in_place = p.copy()
+    assert same_bits(quor.log_map(in_place, q, out=in_place), expected)
+    # Overlapping an argument other than element for element: the argument is read as given.
+    buffer = np.concatenate([p, np.zeros((1, 4))])
+    assert same_bits(quor.log_map(buffer[:-1], q, out=buffer[1:]), expected)
+    distances = np.empty(50)
+    assert quor.fs_distance(p, q, out=distances) is distances
+    assert same_bits(distances, quor.fs_distance(p, q))
+    vectors = p.copy()
+    assert same_bits(quor.fs_distance(vectors, q, out=vectors.reshape(-1)[:50]), quor.fs_distance(p, q))
+    matrix = quor.pgl_rotate_z(0.5)
+    assert same_bits(quor.apply(matrix, p, out=p.copy()), quor.apply(matrix, p))
+
+
+@pytest.mark.parametrize(
+    "out", [np.empty((50, 3)), np.empty((50, 4), np.float32), np.empty((4, 50)).T, np.empty((50, 4))[::1].copy()[None],
+            np.broadcast_to(np.empty(4), (50, 4)), [[0.0] * 4] * 50],
+)
+def test_an_out_that_does_not_fit_is_refused(out):
+    with pytest.raises(ValueError, match=r"^out: expected a writeable, C-contiguous float64 array of shape \(50, 4\)"):
+        quor.exp_map(np.zeros((50, 4)), np.zeros(4), out=out)
+
+
 def test_concurrent_calls_from_threads_agree():
     from concurrent.futures import ThreadPoolExecutor
 
