@@ -31,8 +31,7 @@ extern "C" {
 // A world as quor.World builds it from a static attractor at (0, 0, 0, 1) of
 // mass sun_mass, then n dynamic bodies.
 [[gnu::visibility("default")]] void* baseline_world_new(double G, double sun_mass, const double* positions,
-                                                        const double* velocities, const double* masses,
-                                                        std::size_t n) {
+                                                        const double* velocities, const double* masses, std::size_t n) {
   auto* world = new quor::QuorWorld({.G = G});
   quor::QuorBody sun = quor::QuorBody::static_(HomVec4::init(0, 0, 0, 1));
   sun.mass = sun_mass;

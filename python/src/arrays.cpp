@@ -5,7 +5,8 @@
 namespace quor::python {
 namespace {
 
-constexpr int kContiguousAndAligned = py::detail::npy_api::NPY_ARRAY_C_CONTIGUOUS_ | py::detail::npy_api::NPY_ARRAY_ALIGNED_;
+constexpr int kContiguousAndAligned =
+    py::detail::npy_api::NPY_ARRAY_C_CONTIGUOUS_ | py::detail::npy_api::NPY_ARRAY_ALIGNED_;
 
 std::string shapeText(const py::array& array) {
   std::string text = "(";
@@ -25,7 +26,8 @@ py::ssize_t leadingAxes(const py::array& array, Shape shape) {
 }  // namespace
 
 py::array_t<double> toFloat64(py::handle value, const char* name) {
-  py::array array = py::isinstance<py::array>(value) ? py::reinterpret_borrow<py::array>(value) : py::array::ensure(value);
+  py::array array =
+      py::isinstance<py::array>(value) ? py::reinterpret_borrow<py::array>(value) : py::array::ensure(value);
   if (!array) {
     throw py::type_error(std::string(name) + ": expected an array of numbers, got " +
                          std::string(py::str(py::type::handle_of(value).attr("__name__"))));
@@ -34,7 +36,9 @@ py::array_t<double> toFloat64(py::handle value, const char* name) {
   const char kind = dtype.kind();
   const bool real = kind == 'b' || kind == 'i' || kind == 'u' || (kind == 'f' && dtype.itemsize() <= 8);
   if (!real) {
-    throw py::type_error(std::string(name) + ": expected real numbers (float64, or bool, integers or floats of up to 64 bits, converted to float64), got dtype " +
+    throw py::type_error(std::string(name) +
+                         ": expected real numbers (float64, or bool, integers or floats of up to 64 bits, converted to "
+                         "float64), got dtype " +
                          dtype.attr("name").cast<std::string>());
   }
   return py::array_t<double>::ensure(array);
@@ -46,7 +50,8 @@ Broadcast::Broadcast(std::initializer_list<Arg> args) {
   for (const Arg& arg : args) {
     py::array_t<double> array = toFloat64(arg.value, arg.name);
     if (arg.shape == Shape::vector4 && (array.ndim() == 0 || array.shape(array.ndim() - 1) != 4)) {
-      throw py::value_error(std::string(arg.name) + ": expected an array of shape (..., 4), got shape " + shapeText(array));
+      throw py::value_error(std::string(arg.name) + ": expected an array of shape (..., 4), got shape " +
+                            shapeText(array));
     }
     ndim = std::max(ndim, leadingAxes(array, arg.shape));
     arrays_.push_back(std::move(array));
@@ -91,7 +96,8 @@ Broadcast::Broadcast(std::initializer_list<Arg> args) {
     py::array_t<double>& array = arrays_[i++];
     const py::ssize_t axes = leadingAxes(array, arg.shape);
     bool same = axes == ndim && (array.flags() & kContiguousAndAligned) == kContiguousAndAligned;
-    for (py::ssize_t axis = 0; same && axis < axes; ++axis) same = array.shape(axis) == shape_[static_cast<std::size_t>(axis)];
+    for (py::ssize_t axis = 0; same && axis < axes; ++axis)
+      same = array.shape(axis) == shape_[static_cast<std::size_t>(axis)];
     if (same) continue;
     py::tuple target(ndim + (arg.shape == Shape::vector4 ? 1 : 0));
     for (std::size_t axis = 0; axis < target.size(); ++axis) {
@@ -130,7 +136,8 @@ py::array_t<double> Broadcast::output(std::initializer_list<py::ssize_t> trailin
   for (py::array_t<double>& array : arrays_) {
     const auto* from = reinterpret_cast<const char*>(array.data());
     const bool overlaps = from < end && begin < from + array.nbytes();
-    if (overlaps && !(from == begin && array.nbytes() == result.nbytes())) array = py::array_t<double>(array.request());  // a copy
+    if (overlaps && !(from == begin && array.nbytes() == result.nbytes()))
+      array = py::array_t<double>(array.request());  // a copy
   }
   return result;
 }

@@ -80,10 +80,8 @@ broadcast. Returns shape (..., 4), or out, filled, when given.)");
   m.def(
       "parallel_transport",
       [](py::handle p, py::handle v, py::handle w, py::handle t, py::handle into) {
-        Broadcast args{{p, "p", Shape::vector4},
-                             {v, "v", Shape::vector4},
-                             {w, "w", Shape::vector4},
-                             {t, "t", Shape::scalar}};
+        Broadcast args{
+            {p, "p", Shape::vector4}, {v, "v", Shape::vector4}, {w, "w", Shape::vector4}, {t, "t", Shape::scalar}};
         py::array_t<double> out = args.output({4}, into);
         maybeWithoutGil(args.size(), [&] {
           parallelTransport(args.vectors(0), args.vectors(1), args.vectors(2), args.scalars(3), asVectors(out));

@@ -52,7 +52,8 @@ m: array of shape (4, 4), [row, col]. v: array of shape (..., 4).
 Returns shape (..., 4), or out, filled, when given.)");
   m.def(
       "pgl_mul", [](py::handle a, py::handle b) { return toArray(PGL4::mul(toMatrix(a, "a"), toMatrix(b, "b"))); },
-      py::arg("a"), py::arg("b"), "The product a·b of two (4, 4) matrices, each sum from 0.0 in order: b applies first.");
+      py::arg("a"), py::arg("b"),
+      "The product a·b of two (4, 4) matrices, each sum from 0.0 in order: b applies first.");
   m.def(
       "pgl_det", [](py::handle a) { return toMatrix(a, "m").det(); }, py::arg("m"),
       "The determinant of a (4, 4) matrix by cofactor expansion along row 0, without pivoting.");
@@ -70,8 +71,8 @@ Returns shape (..., 4), or out, filled, when given.)");
 Stops once the largest entry of (m + delta·I)·X - I is below 1e-12, or after
 max_iter iterations, and returns the last iterate.)");
   m.def(
-      "pgl_translate", [](double tx, double ty, double tz) { return toArray(pglTranslate(tx, ty, tz)); },
-      py::arg("tx"), py::arg("ty"), py::arg("tz"), "Translation by (tx, ty, tz), held in column 3.");
+      "pgl_translate", [](double tx, double ty, double tz) { return toArray(pglTranslate(tx, ty, tz)); }, py::arg("tx"),
+      py::arg("ty"), py::arg("tz"), "Translation by (tx, ty, tz), held in column 3.");
   m.def(
       "pgl_scale", [](double sx, double sy, double sz) { return toArray(pglScale(sx, sy, sz)); }, py::arg("sx"),
       py::arg("sy"), py::arg("sz"), "diag(sx, sy, sz, 1).");

@@ -148,8 +148,8 @@ order of adding.)")
             py::array_t<double> zero(4);
             std::fill_n(zero.mutable_data(), 4, 0.0);
             Broadcast args{{positions, "positions", Shape::vector4},
-                                 {velocities.is_none() ? zero : velocities, "velocities", Shape::vector4},
-                                 {masses, "masses", Shape::scalar}};
+                           {velocities.is_none() ? zero : velocities, "velocities", Shape::vector4},
+                           {masses, "masses", Shape::scalar}};
             if (args.size() > std::numeric_limits<std::uint32_t>::max() - w.world.size()) {
               throw py::value_error("a world holds at most 4294967295 bodies");
             }
@@ -177,8 +177,8 @@ are alive: adding may move the bodies' memory.)")
           "add_body",
           [](py::object self, py::handle position, py::handle velocity, double mass, const std::string& kind,
              bool attracts) {
-            return self.attr("add_bodies")(position, velocity, mass, py::arg("kind") = kind,
-                                           py::arg("attracts") = attracts)
+            return self
+                .attr("add_bodies")(position, velocity, mass, py::arg("kind") = kind, py::arg("attracts") = attracts)
                 .cast<py::array_t<std::int64_t>>()
                 .at();
           },
@@ -228,7 +228,8 @@ are alive: adding may move the bodies' memory.)")
             w.world.settings().contact_threshold = threshold;
           },
           "Bodies closer than this Fubini–Study distance touch; 0 finds none.")
-      .def("__len__", [](const World& w) { return w.world.size(); }, "How many bodies the world holds.")
+      .def(
+          "__len__", [](const World& w) { return w.world.size(); }, "How many bodies the world holds.")
       .def_property_readonly(
           "positions", [](py::object self) { return bodyField(std::move(self), offsetof(QuorBody, position), 4); },
           "The bodies' positions, (N, 4): a read-only view of the world's memory that follows its steps.")

@@ -49,15 +49,17 @@ const std::map<std::string, Operation>& operations() {
       {"fs_distance", {8, [](const double* in, Out& out, auto&) { out.push_back(fsDistance(vec(in), vec(in + 4))); }}},
       {"log_map", {8, [](const double* in, Out& out, auto&) { put(out, logMap(vec(in), vec(in + 4))); }}},
       {"exp_map", {8, [](const double* in, Out& out, auto&) { put(out, expMap(vec(in), vec(in + 4))); }}},
-      {"geodesic", {9, [](const double* in, Out& out, auto&) { put(out, geodesicScaled(vec(in), vec(in + 4), in[8])); }}},
+      {"geodesic",
+       {9, [](const double* in, Out& out, auto&) { put(out, geodesicScaled(vec(in), vec(in + 4), in[8])); }}},
       {"parallel_transport",
-       {13, [](const double* in, Out& out, auto&) {
-          put(out, parallelTransport(vec(in), vec(in + 4), vec(in + 8), in[12]));
-        }}},
+       {13, [](const double* in, Out& out,
+               auto&) { put(out, parallelTransport(vec(in), vec(in + 4), vec(in + 8), in[12])); }}},
       {"rk4_integrate",
-       {8, [](const double* in, Out& out, const std::vector<double>& p) {
-          const auto trajectory = rk4Integrate(freeGeodesicRhs, p[0], p[1], GeodesicState::fromHomVec4(vec(in), vec(in + 4)),
-                                               static_cast<std::uint32_t>(p[2]), heapAllocator());
+       {8,
+        [](const double* in, Out& out, const std::vector<double>& p) {
+          const auto trajectory =
+              rk4Integrate(freeGeodesicRhs, p[0], p[1], GeodesicState::fromHomVec4(vec(in), vec(in + 4)),
+                           static_cast<std::uint32_t>(p[2]), heapAllocator());
           if (trajectory.failed()) std::exit(2);
           const GeodesicState last = trajectory.value().back();
           put(out, last.pos());
@@ -69,26 +71,29 @@ const std::map<std::string, Operation>& operations() {
       {"pgl_det", {16, [](const double* in, Out& out, auto&) { out.push_back(mat(in).det()); }}},
       {"pgl_normalize_det", {16, [](const double* in, Out& out, auto&) { put(out, mat(in).normalizeDet()); }}},
       {"pgl_inverse",
-       {16, [](const double* in, Out& out, const std::vector<double>& p) {
-          put(out, mat(in).inverse(p[0], static_cast<std::uint32_t>(p[1])));
-        }}},
+       {16, [](const double* in, Out& out,
+               const std::vector<double>& p) { put(out, mat(in).inverse(p[0], static_cast<std::uint32_t>(p[1]))); }}},
       {"pgl_translate", {3, [](const double* in, Out& out, auto&) { put(out, pglTranslate(in[0], in[1], in[2])); }}},
       {"pgl_scale", {3, [](const double* in, Out& out, auto&) { put(out, pglScale(in[0], in[1], in[2])); }}},
       {"pgl_rotate_z", {1, [](const double* in, Out& out, auto&) { put(out, pglRotateZ(in[0])); }}},
-      {"sectional_curvature", {4, [](const double* in, Out& out, auto&) { out.push_back(sectionalCurvature(vec(in))); }}},
+      {"sectional_curvature",
+       {4, [](const double* in, Out& out, auto&) { out.push_back(sectionalCurvature(vec(in))); }}},
       {"scalar_curvature", {4, [](const double* in, Out& out, auto&) { out.push_back(scalarCurvature(vec(in))); }}},
       {"christoffel_symbols",
-       {4, [](const double* in, Out& out, auto&) {
+       {4,
+        [](const double* in, Out& out, auto&) {
           for (const auto& plane : christoffelSymbols(vec(in)))
             for (const auto& row : plane) out.insert(out.end(), row.begin(), row.end());
         }}},
       {"ricci_tensor",
-       {4, [](const double* in, Out& out, auto&) {
+       {4,
+        [](const double* in, Out& out, auto&) {
           for (std::size_t j = 0; j < 4; ++j)
             for (std::size_t k = 0; k < 4; ++k) out.push_back(ricciTensor(vec(in), j, k));
         }}},
       {"riemann_tensor",
-       {4, [](const double* in, Out& out, auto&) {
+       {4,
+        [](const double* in, Out& out, auto&) {
           for (std::size_t i = 0; i < 4; ++i)
             for (std::size_t j = 0; j < 4; ++j)
               for (std::size_t k = 0; k < 4; ++k)
