@@ -129,3 +129,21 @@ def test_settings_and_forces_reach_the_step():
     assert world.attracts(0) and world.G == 1.0
     world.step(0.1)
     assert world.contacts.shape == (0, 2) and world.contact_distances.shape == (0,)
+
+
+def test_a_step_releases_the_gil_and_the_world_refuses_changes_meanwhile():
+    import threading
+
+    world = quor.World(G=1e-3, contact_threshold=0.01)
+    world.add_body([0, 0, 0, 1], mass=1.0, kind="static", attracts=True)
+    world.add_bodies(np.random.default_rng(4).uniform(-1, 1, (3000, 4)), masses=1e-3)
+    stepping = threading.Thread(target=world.step, args=(0.001, 300))
+    refused = None
+    stepping.start()
+    while stepping.is_alive() and refused is None:  # this thread runs only while the step has let go of the GIL
+        try:
+            world.G = 1e-3
+        except RuntimeError as error:
+            refused = error
+    stepping.join()
+    assert refused is not None and "stepped on another thread" in str(refused)
