@@ -130,7 +130,7 @@ def sweep_benchmark(repetitions):
     from quor.ensemble import Scenario, sweep
 
     # About a second each on this machine, unloaded.
-    scenarios = [Scenario(G=1e-3 * (1 + k), seed=k, n_bodies=1000, steps=4000, record_every=100) for k in range(16)]
+    scenarios = [Scenario(G=2e-5 * (1 + k), seed=k, n_bodies=1000, steps=4000, record_every=100) for k in range(16)]
     serial_times, cluster_times, started_times = [], [], []
     for _ in range(repetitions):
         start = time.perf_counter()
