@@ -157,6 +157,7 @@ def main():
     parser.add_argument("baseline", help="the library quor_python_baseline")
     parser.add_argument("--repetitions", type=int, default=9)
     parser.add_argument("--sweep", action="store_true", help="also time the 16-world sweep (about a minute per repetition)")
+    parser.add_argument("--only", choices=["pairs", "point", "world", "sweep"], help="time this group alone")
     args = parser.parse_args()
     lib = ctypes.CDLL(os.path.abspath(args.baseline))
     lib.baseline_fs_distance.argtypes = [c_double_p, c_double_p, c_double_p, ctypes.c_size_t]
@@ -167,11 +168,15 @@ def main():
     lib.baseline_world_positions.argtypes = [ctypes.c_void_p, c_double_p]
     lib.baseline_world_free.argtypes = [ctypes.c_void_p]
     print(f"load average {os.getloadavg()}; {args.repetitions} interleaved repetitions; median (min-max)")
-    pairs_benchmarks(lib, args.repetitions)
-    single_point_benchmark(args.repetitions)
-    world_benchmark(lib, args.repetitions)
-    if args.sweep:
-        sweep_benchmark(max(1, args.repetitions // 3))
+    groups = {
+        "pairs": lambda: pairs_benchmarks(lib, args.repetitions),
+        "point": lambda: single_point_benchmark(args.repetitions),
+        "world": lambda: world_benchmark(lib, args.repetitions),
+        "sweep": lambda: sweep_benchmark(max(1, args.repetitions // 3)),
+    }
+    for name, group in groups.items():
+        if args.only == name or (args.only is None and (name != "sweep" or args.sweep)):
+            group()
     print(f"load average {os.getloadavg()}")
 
 
