@@ -9,9 +9,7 @@
 
 #include "quor/batch.hpp"
 #include "quor/curvature.hpp"
-#include "quor/distance.hpp"
 #include "quor/geodesic.hpp"
-#include "quor/geodesic_rk4.hpp"
 #include "quor/geodesic_state.hpp"
 #include "quor/hom_vec4.hpp"
 #include "quor/pgl4.hpp"
