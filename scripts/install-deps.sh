@@ -5,7 +5,9 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config doxygen python3 libgtest-dev libgmock-dev libbenchmark-dev clang clang-format libclang-rt-14-dev
   libiberty-dev libeigen3-dev libglm-dev libboost-dev libomp-14-dev libcairo2-dev libfontconfig-dev libmpfr-dev
-  libxxhash-dev g++-aarch64-linux-gnu qemu-user libmpfr-dev:arm64 nlohmann-json3-dev)
+  libxxhash-dev g++-aarch64-linux-gnu qemu-user libmpfr-dev:arm64 nlohmann-json3-dev
+  python3-dev python3-venv python3-pip python3-setuptools python3-wheel pybind11-dev python3-pybind11 python3-numpy
+  python3-pytest python3-hypothesis python3-distributed python3-matplotlib)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
