@@ -6,7 +6,7 @@ set -euo pipefail
 python=$1 source=$2 work=$3
 rm -rf "$work/venv"
 "$python" -m venv --system-site-packages "$work/venv"
-"$work/venv/bin/pip" install --quiet --no-build-isolation --no-index "$source/python"
+"$work/venv/bin/pip" install --quiet --no-build-isolation --no-index "$source"
 cd "$work"
 # The installed copy, not the build folder's.
 "$work/venv/bin/python" -c 'import quor, sys; sys.exit(0 if quor.__file__.startswith(sys.prefix) else "quor imported from " + quor.__file__)'
