@@ -3,7 +3,10 @@
 /// whole arrays, element by element. Each result is bit for bit what the
 /// operation gives for that element alone: the arithmetic runs in SIMD lanes
 /// (AVX2: 4, SSE2 and NEON: 2), each lane doing the same operations in the
-/// same order as the scalar code.
+/// same order as the scalar code. Where the scalar result is a NaN, so is
+/// the batch result, with a sign and payload that may differ: those are not
+/// fixed for the scalar operations either (a compiler may swap the operands
+/// of + and ×, and x86-64 passes on the first operand's NaN).
 ///
 /// Spans passed together must have the same length: anything else is a panic
 /// that names both lengths. An output may be one of the inputs itself (the

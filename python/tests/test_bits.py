@@ -2,7 +2,7 @@
 
 import numpy as np
 import pytest
-from conftest import HOSTILE, NAN_AS_ONE, same_bits, sample_vectors
+from conftest import HOSTILE, same_bits, sample_vectors
 
 import quor
 
@@ -58,15 +58,6 @@ def test_rk4_integrate(t0, t1, n_steps, threads, reference, rng):
     q, v = vector_operands(rng, 2)
     actual = np.column_stack(quor.rk4_integrate(q, v, t0, t1, n_steps, threads=threads))
     assert same_bits(actual, reference("rk4_integrate", np.column_stack([q, v]), t0, t1, n_steps), nan_as_one=True)
-
-
-@pytest.mark.skipif(NAN_AS_ONE, reason="NaN signs are compared only between builds with the same flags")
-@pytest.mark.xfail(strict=True, reason="rk4IntegrateBatch gives some NaNs the other sign than rk4Integrate does "
-                   "(from q = 0 and a velocity with inf, NaN or 1e200); every other bit agrees")
-def test_rk4_integrate_nan_signs(reference, rng):
-    q, v = vector_operands(rng, 2)
-    actual = np.column_stack(quor.rk4_integrate(q, v, *RK4_RUNS[0]))
-    assert same_bits(actual, reference("rk4_integrate", np.column_stack([q, v]), *RK4_RUNS[0]), nan_as_one=False)
 
 
 def matrices(rng):
