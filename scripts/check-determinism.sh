@@ -28,16 +28,18 @@ done
 [[ -n $generated ]] || { echo "configure a preset first: cmake --preset default" >&2; exit 2; }
 export OMP_WAIT_POLICY=passive  # 7 and 8 threads on 2 cores: waiting threads sleep
 
-# build NAME COMPILER MODE OPTIMISATION LINKAGE: compiles and links
-# $out/NAME/check; the library's objects two at a time.
+# build NAME COMPILER MODE OPTIMISATION LINKAGE [SOURCE_ROOT]: compiles and
+# links $out/NAME/check from the sources under SOURCE_ROOT (default: here);
+# the library's objects two at a time.
 build() {
-  local name=$1 cxx=$2 mode=$3 opt=$4 linkage=$5
-  local dir=$out/$name flags sources=(src/*.cpp) libs=()
+  local name=$1 cxx=$2 mode=$3 opt=$4 linkage=$5 root=${6:-.}
+  local dir=$out/$name flags libs=() sources=("$root"/src/*.cpp)
   mkdir -p "$dir"
-  flags=(-std=c++20 $opt -ffp-contract=off -fno-fast-math -fopenmp -Iinclude "-I$generated" -Itools)
+  rm -f "$dir"/*.o
+  flags=(-std=c++20 $opt -ffp-contract=off -fno-fast-math -fopenmp "-I$root/include" "-I$generated" "-I$root/tools")
   if [[ $mode == portable ]]; then
     flags+=(-DQUOR_PORTABLE_MATH=1)
-    sources+=(src/portable_math/*.cpp)
+    sources+=("$root"/src/portable_math/*.cpp)
     libs=(-lmpfr -lgmp)
   fi
   local lib_flags=("${flags[@]}")
@@ -46,10 +48,10 @@ build() {
   fi
   # As in the CMake build, the portable functions without errno (sqrt inline).
   printf '%s\n' "${sources[@]}" | xargs -P 2 -I{} bash -c \
-    'extra=(); [[ $1 == src/portable_math/* ]] && extra=(-fno-math-errno)
-     exec "$2" "${@:3}" "${extra[@]}" -c "$1" -o "$0/$(tr / _ <<<"$1").o"' \
+    'extra=(); [[ $1 == */src/portable_math/* ]] && extra=(-fno-math-errno)
+     exec "$2" "${@:3}" "${extra[@]}" -c "$1" -o "$0/$(basename "$(dirname "$1")")_$(basename "$1").o"' \
     "$dir" {} "$cxx" "${lib_flags[@]}"
-  local program=(tests/determinism/pinned_digests.cpp tools/scenes.cpp tools/world_diff.cpp)
+  local program=("$root"/tests/determinism/pinned_digests.cpp "$root"/tools/scenes.cpp "$root"/tools/world_diff.cpp)
   if [[ $linkage == shared ]]; then
     "$cxx" "${lib_flags[@]}" -shared "$dir"/*.o "${libs[@]}" -o "$dir/libquor.so"
     "$cxx" "${flags[@]}" '-DQUOR_API=__attribute__((visibility("default")))' "${program[@]}" -L"$dir" -lquor \
@@ -60,6 +62,22 @@ build() {
     [[ $linkage == static-cross ]] && libs+=(-static)
     "$cxx" "${flags[@]}" "${program[@]}" "$dir/libquor.a" "${libs[@]}" -o "$dir/check"
   fi
+}
+
+# The reference of a mode when no build here holds its pins (the library's
+# results changed): the sources of the commit that last changed the pins,
+# built as the first build of the mode.
+referenceFromPins() {
+  local mode=$1 commit name source
+  commit=$(git log -1 --format=%h -- "$pins" 2>/dev/null) || return 1
+  [[ -n $commit ]] || return 1
+  name=pins-$commit-$mode source=$out/pins-$commit-source
+  if [[ ! -x $out/$name/check ]]; then
+    rm -rf "$source" && mkdir -p "$source"
+    git archive "$commit" src include tools tests/determinism | tar -x -C "$source"
+    build "$name" g++ "$mode" -O2 static "$source" >&2
+  fi
+  echo "$name"
 }
 
 failed=0
@@ -76,6 +94,9 @@ check() {
   fi
   failed=1
   local ref=${reference[$mode]:-}
+  if [[ -z $ref ]] && ref=$(referenceFromPins "$mode"); then
+    echo "[$name] no build here holds the $mode pins: replayed against the sources of the pins' commit"
+  fi
   [[ -n $ref ]] || { echo "[$name] no build of $mode mode holds the pins to replay against"; return; }
   for scene in $(sed -n 's/^MISMATCH .* scene \([a-z]*\),.*/\1/p' <<<"$log" | sort -u); do
     local step
