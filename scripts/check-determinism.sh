@@ -101,7 +101,7 @@ check() {
   for scene in $(sed -n 's/^MISMATCH .* scene \([a-z]*\),.*/\1/p' <<<"$log" | sort -u); do
     local step
     step=$(diff <("${run[@]}" "$out/$name/check" trace "$scene" 1000) <("$out/$ref/check" trace "$scene" 1000) |
-      sed -n 's/^< \([0-9]*\) .*/\1/p' | head -1)
+      sed -n 's/^< \([0-9]*\) .*/\1/p' | head -1) || true
     "${run[@]}" "$out/$name/check" dump "$scene" "$step" "$out/$name/$scene.snap"
     "$out/$ref/check" dump "$scene" "$step" "$out/$ref/$scene.snap"
     echo "[$name] scene $scene parts from $ref at step $step: $("$out/$ref/check" diff "$out/$name/$scene.snap" \

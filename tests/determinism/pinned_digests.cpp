@@ -118,6 +118,11 @@ void replayBoth(const std::string& name, int a_threads, int b_threads) {
   }
 }
 
+std::string pinned(const Pins& pins, const std::string& scene, int step) {
+  const auto pin = pins.at.find({scene, step});
+  return pin == pins.at.end() ? "(none)" : pin->second;
+}
+
 int check(const char* path, const std::vector<int>& thread_counts) {
   Pins pins;
   if (!readPins(path, pins)) {
@@ -149,30 +154,32 @@ int check(const char* path, const std::vector<int>& thread_counts) {
         }
       }
     }
+    // The first thread count that misses a pin is named; the others only
+    // when they miss it otherwise.
     int good_threads = 0;
     std::vector<int> bad;
     for (const int threads : thread_counts) {
-      for (std::size_t k = 0; k < std::size(PINNED_STEPS); ++k) {
-        const auto pin = pins.at.find({name, PINNED_STEPS[k]});
-        const std::string expected = pin == pins.at.end() ? "(none)" : pin->second;
-        if (digests[threads][k] != expected) {
-          std::printf("MISMATCH %s mode, scene %s, %d threads: first at step %d, digest %s, pinned %s\n", MODE,
-                      name.c_str(), threads, PINNED_STEPS[k], digests[threads][k].c_str(), expected.c_str());
-          bad.push_back(threads);
-          break;
-        }
+      std::size_t k = 0;
+      while (k < std::size(PINNED_STEPS) && digests[threads][k] == pinned(pins, name, PINNED_STEPS[k])) ++k;
+      if (k == std::size(PINNED_STEPS)) {
+        if (good_threads == 0) good_threads = threads;
+        continue;
       }
-      if (bad.empty() || bad.back() != threads) good_threads = good_threads == 0 ? threads : good_threads;
+      if (bad.empty() || digests[threads] != digests[bad.front()]) {
+        std::printf("MISMATCH %s mode, scene %s, %d threads: first at step %d, digest %s, pinned %s\n", MODE,
+                    name.c_str(), threads, PINNED_STEPS[k], digests[threads][k].c_str(),
+                    pinned(pins, name, PINNED_STEPS[k]).c_str());
+      }
+      bad.push_back(threads);
     }
     failures += static_cast<int>(bad.size());
     if (!bad.empty() && good_threads != 0) replayBoth(name, good_threads, bad.front());
     if (!bad.empty() && good_threads == 0) {
-      std::printf(
-          "  every thread count agrees with the others but not with the pins: the library computes other "
-          "bits here (scripts/check-determinism.sh replays this build against another)\n");
+      std::printf("  every thread count (%zu) misses it alike: the library computes other bits here\n",
+                  thread_counts.size());
     }
-    if (bad.empty()) std::printf("ok %s mode, scene %s, threads", MODE, name.c_str());
     if (bad.empty()) {
+      std::printf("ok %s mode, scene %s, threads", MODE, name.c_str());
       for (const int t : thread_counts) std::printf(" %d", t);
       std::printf(": %zu pinned digests\n", std::size(PINNED_STEPS));
     }
