@@ -34,6 +34,7 @@ export OMP_WAIT_POLICY=passive  # 7 and 8 threads on 2 cores: waiting threads sl
 build() {
   local name=$1 cxx=$2 mode=$3 opt=$4 linkage=$5 root=${6:-.}
   local dir=$out/$name flags libs=() sources=("$root"/src/*.cpp)
+  [[ -d $root/src/batch ]] && sources+=("$root"/src/batch/*.cpp)
   mkdir -p "$dir"
   rm -f "$dir"/*.o
   flags=(-std=c++20 $opt -ffp-contract=off -fno-fast-math -fopenmp "-I$root/include" "-I$generated" "-I$root/tools")
@@ -46,9 +47,11 @@ build() {
   if [[ $linkage == shared ]]; then
     lib_flags+=(-fPIC -fvisibility=hidden -fvisibility-inlines-hidden '-DQUOR_API=__attribute__((visibility("default")))')
   fi
-  # As in the CMake build, the portable functions without errno (sqrt inline).
+  # As in the CMake build: the portable functions and the batch kernels
+  # without errno (sqrt inline), the AVX2 kernels for AVX2 on x86-64.
   printf '%s\n' "${sources[@]}" | xargs -P 2 -I{} bash -c \
-    'extra=(); [[ $1 == */src/portable_math/* ]] && extra=(-fno-math-errno)
+    'extra=(); [[ $1 == */src/portable_math/* || $1 == */src/batch/* ]] && extra=(-fno-math-errno)
+     [[ $1 == */kernels_avx2.cpp && $2 != aarch64* ]] && extra+=(-mavx2)
      exec "$2" "${@:3}" "${extra[@]}" -c "$1" -o "$0/$(basename "$(dirname "$1")")_$(basename "$1").o"' \
     "$dir" {} "$cxx" "${lib_flags[@]}"
   local program=("$root"/tests/determinism/pinned_digests.cpp "$root"/tools/scenes.cpp "$root"/tools/world_diff.cpp)

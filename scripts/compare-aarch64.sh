@@ -16,7 +16,7 @@ mkdir -p "$out"
 generated=build/portable/include
 [[ -f $generated/quor/export.hpp ]] || { echo "configure the portable preset first: cmake --preset portable" >&2; exit 2; }
 flags=(-std=c++20 -O2 -ffp-contract=off -fno-fast-math -fno-math-errno -DQUOR_PORTABLE_MATH=1 -Iinclude "-I$generated" -static)
-aarch64-linux-gnu-g++ "${flags[@]}" src/*.cpp src/portable_math/*.cpp tests/determinism/operation_digest.cpp \
+aarch64-linux-gnu-g++ "${flags[@]}" src/*.cpp src/batch/*.cpp src/portable_math/*.cpp tests/determinism/operation_digest.cpp \
   -lmpfr -lgmp -o "$out/quor_operation_digest"
 aarch64-linux-gnu-g++ "${flags[@]}" src/portable_math/*.cpp tests/portable_math/{check_main,inputs,reference}.cpp \
   -lmpfr -lgmp -o "$out/portable_math_check"

@@ -50,8 +50,10 @@ typedef double Lanes4 __attribute__((vector_size(32)));
 /// Two doubles as one SIMD value: one register on every vector target.
 typedef double Lanes2 __attribute__((vector_size(16)));
 
-/// Keeps the two products in p rounded on their own, as prod does for one.
-[[gnu::always_inline]] inline void keepRounded([[maybe_unused]] Lanes2& p) {
+/// Keeps the products in p, one 16-byte register (Lanes2, or four floats),
+/// rounded on their own, as prod does for one.
+template <class Lanes16>
+requires(sizeof(Lanes16) == 16) [[gnu::always_inline]] inline void keepRounded([[maybe_unused]] Lanes16& p) {
 #if QUOR_DETAIL_PRODUCT_BARRIER
 #if defined(__x86_64__) || defined(__i386__)
   __asm__("" : "+x"(p));

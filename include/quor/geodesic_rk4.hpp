@@ -43,6 +43,14 @@ template <GeodesicRhsCallable F>
   return addState(y, scaleState(combined, sixth_h));
 }
 
+/// freeGeodesicRhs as a callable the compiler sees through. Called through a
+/// pointer, it is inlined at -O3 but not at -O2 (there each of the four
+/// calls of a step goes through memory); the pointer overloads below
+/// recognise it and take this path, with the same bits.
+struct FreeGeodesicRhs {
+  GeodesicState operator()(double t, const GeodesicState& state) const { return freeGeodesicRhs(t, state); }
+};
+
 }  // namespace detail
 
 /// One step of size h from y at time t. f is called four times, in order, at
@@ -54,6 +62,7 @@ GeodesicState rk4Step(F f, double t, const GeodesicState& y, double h) {
 
 /// rk4Step for a plain function pointer: the same steps, the same bits.
 inline GeodesicState rk4Step(GeodesicRhs f, double t, const GeodesicState& y, double h) {
+  if (f == &freeGeodesicRhs) return rk4Step(detail::FreeGeodesicRhs{}, t, y, h);
   return rk4Step<GeodesicRhs>(f, t, y, h);
 }
 
@@ -94,6 +103,7 @@ Result<std::span<GeodesicState>> rk4Integrate(F f, double t0, double t1, const G
 /// rk4Integrate for a plain function pointer: the same steps, the same bits.
 inline Result<std::span<GeodesicState>> rk4Integrate(GeodesicRhs f, double t0, double t1, const GeodesicState& y0,
                                                      std::uint32_t n_steps, Allocator allocator) {
+  if (f == &freeGeodesicRhs) return rk4Integrate(detail::FreeGeodesicRhs{}, t0, t1, y0, n_steps, allocator);
   return rk4Integrate<GeodesicRhs>(f, t0, t1, y0, n_steps, allocator);
 }
 

@@ -3,6 +3,7 @@
 /// root seeded from the bit pattern of its argument.
 #pragma once
 
+#include "quor/exact_product.hpp"
 #include "quor/export.hpp"
 
 namespace quor {
@@ -14,9 +15,11 @@ using F32x4 = float __attribute__((vector_size(16)));
 /// The lanes (x, y, z, w), in that order.
 inline F32x4 f32x4(float x, float y, float z, float w) { return F32x4{x, y, z, w}; }
 
-/// ((p0 + p1) + p2) + p3 of the lane products p = a·b, in f32.
+/// ((p0 + p1) + p2) + p3 of the lane products p = a·b, in f32, each product
+/// rounded on its own whatever the caller's contraction flags.
 inline float simdDot4(F32x4 a, F32x4 b) {
-  const F32x4 p = a * b;
+  F32x4 p = a * b;
+  detail::keepRounded(p);
   return ((p[0] + p[1]) + p[2]) + p[3];
 }
 

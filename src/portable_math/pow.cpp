@@ -69,6 +69,40 @@ bool powFirstPass(double x, double y, double& out) {
   return true;
 }
 
+// RN(2^scale m) for e^t below e^-708 (about 2^-1021.4), where the result is
+// subnormal or just above 2^-1022: m = m.hi + m.lo within err, |m.lo| <=
+// ulp(m.hi)/2. Every double below 2^-1021 is a multiple of 2^-1074, so the
+// result is 2^-1074 RNI(N) with N = 2^(scale + 1074) m, the integer nearest
+// N, ties to even. Scaling m.hi, m.lo and err by 2^(scale + 1074) (scale >=
+// -1077 and <= -1021: by 2^-3 to 2^53, on normal values) is exact.
+// - N < 2^52 - 2: 2^52 + N lies in [2^52, 2^53), where the doubles are the
+//   integers, and 2^52 is even: RN(2^52 + N) - 2^52 = RNI(N). 2^52 + n_hi =
+//   v.hi + v.lo exactly (Fast2Sum, 2^52 > n_hi); |v.lo| <= 1/2 and |n_lo| <=
+//   ulp(n_hi)/2 <= 1/2, so v.lo + n_lo and then lo -/+ wide round by at most
+//   2^-53 and 2^-52: 2^-50 more than n_err keeps both ends of roundsWithin
+//   outside the exact interval, and RN is monotonic. out - 2^52 < 2^53 is an
+//   integer, and times 2^-1074 exact.
+// - N >= 2^52 (n_hi > 2^52 + 3 implies it: |n_lo| <= 1, n_err < 2^-9): the
+//   result is normal, on the grid of 53-bit m scaled by 2^scale: roundsTo(m),
+//   then the scaling, exact in two factors (2^(scale + 64) normal, and a
+//   normal result).
+// Undecided, or N within 2 of 2^52: false, and MPFR decides.
+bool roundsTiny(const Scaled& e, double err, double& out) {
+  const double to_grid = pow2(e.scale + 1074);
+  const double n_hi = e.m.hi * to_grid;
+  const double n_lo = e.m.lo * to_grid;
+  const double n_err = err * to_grid;
+  if (n_hi < 0x1p52 - 2.0) {
+    const Dd v = fastTwoSum(0x1p52, n_hi);
+    if (!roundsWithin(v.hi, v.lo + n_lo, n_err + 0x1p-50, out)) return false;
+    out = (out - 0x1p52) * 0x1p-1074;
+    return true;
+  }
+  if (!(n_hi > 0x1p52 + 3.0) || !roundsTo(e.m.hi, e.m.lo, err, out)) return false;
+  out = out * pow2(e.scale + 64) * 0x1p-64;
+  return true;
+}
+
 // The accurate pass, for a finite |x| > 0, |x| != 1, and a finite y != 0 (the
 // first pass decides those two).
 double powAccurate(double ax, double y) {
@@ -80,8 +114,8 @@ double powAccurate(double ax, double y) {
   // and rounds to 0 up to ln(2^-1075) ~ -745.1332; t.hi errs by < 2^-60.
   if (t_hi > 709.79) return kInf;
   if (t_hi < -745.14) return 0.0;
-  // Close to those ends, and in the subnormal range, the exact path decides.
-  if (t_hi > 709.78 || t_hi < -708.0) return mpfrPow(ax, y);
+  // Close to overflow the exact path decides.
+  if (t_hi > 709.78) return mpfrPow(ax, y);
   // t = y log x: twoProd is exact (no underflow: |t| >= 2^-55 and |y| < 2^63
   // here), y l.lo rounds by 2^-105 |t|, and log's 2^-75 becomes 2^-75 |t|.
   const Dd p = twoProd(y, l.hi);
@@ -91,6 +125,10 @@ double powAccurate(double ax, double y) {
   // (2^-75 + 2^-104) |t| + 2^-76 <= 2^-74 |t| + 2^-75, relative.
   const double err = (0x1p-74 * abs(t.hi) + 0x1p-75) * e.m.hi;
   double out;
+  if (t_hi < -708.0) {
+    if (roundsTiny(e, err, out)) return out;
+    return mpfrPow(ax, y);
+  }
   // e^t is normal here (-708 < t < 709.79), so rounding m and scaling by
   // 2^scale commute.
   if (!roundsTo(e.m.hi, e.m.lo, err, out)) return mpfrPow(ax, y);

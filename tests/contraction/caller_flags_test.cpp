@@ -5,10 +5,12 @@
 #include <cstring>
 #include <random>
 
+#include "quor/batch.hpp"
 #include "quor/distance.hpp"
 #include "quor/forces.hpp"
 #include "quor/geodesic.hpp"
 #include "quor/geodesic_rk4.hpp"
+#include "quor/lanes.hpp"
 #include "reference.hpp"
 
 namespace quor {
@@ -66,6 +68,10 @@ TEST(CallerFlags, VectorOperationsKeepTheirBits) {
       [](Two t) { return reference::logMap(t.a.normalize(), t.b); });
   expectSameBytes(
       two, [](Two t) { return dampingForce(t.a, t.b.x); }, [](Two t) { return reference::dampingForce(t.a, t.b.x); });
+  const auto lanes = [](HomVec4 v) { return f32x4(float(v.x), float(v.y), float(v.z), float(v.w)); };
+  expectSameBytes(
+      two, [&](Two t) { return simdDot4(lanes(t.a), lanes(t.b)); },
+      [&](Two t) { return reference::simdDot4(lanes(t.a), lanes(t.b)); });
 }
 
 TEST(CallerFlags, MatrixOperationsKeepTheirBits) {
@@ -112,6 +118,11 @@ TEST(CallerFlags, IntegrationKeepsItsBits) {
   heapAllocator().free(trajectory.value());
   const GeodesicState expected = reference::rk4IntegrateEnd(y0, 2.0, 1000);
   EXPECT_EQ(std::memcmp(&end, &expected, sizeof end), 0);
+
+  // The batch integration with a callable, inline here as well.
+  GeodesicState states[5] = {y0, y0, y0, y0, y0};
+  rk4IntegrateBatch(lambda, std::span(states), 0.0, 2.0, 1000);
+  for (const GeodesicState& s : states) EXPECT_EQ(std::memcmp(&s, &expected, sizeof s), 0);
 }
 
 }  // namespace

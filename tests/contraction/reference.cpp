@@ -1,5 +1,7 @@
 #include "reference.hpp"
 
+#include "quor/lanes.hpp"
+
 #include "quor/distance.hpp"
 #include "quor/forces.hpp"
 #include "quor/geodesic.hpp"
@@ -13,6 +15,7 @@ HomVec4 normalize(HomVec4 a) { return a.normalize(); }
 HomVec4 apply(const PGL4& m, HomVec4 v) { return m.apply(v); }
 PGL4 mul(const PGL4& a, const PGL4& b) { return PGL4::mul(a, b); }
 double det(const PGL4& m) { return m.det(); }
+float simdDot4(F32x4 a, F32x4 b) { return quor::simdDot4(a, b); }
 double fsDistance(HomVec4 a, HomVec4 b) { return quor::fsDistance(a, b); }
 HomVec4 logMap(HomVec4 p, HomVec4 q) { return quor::logMap(p, q); }
 HomVec4 dampingForce(HomVec4 velocity, double gamma) { return quor::dampingForce(velocity, gamma); }

@@ -4,6 +4,7 @@
 
 #include "quor/geodesic_state.hpp"
 #include "quor/hom_vec4.hpp"
+#include "quor/lanes.hpp"
 #include "quor/pgl4.hpp"
 
 namespace quor::reference {
@@ -14,6 +15,7 @@ HomVec4 normalize(HomVec4 a);
 HomVec4 apply(const PGL4& m, HomVec4 v);
 PGL4 mul(const PGL4& a, const PGL4& b);
 double det(const PGL4& m);
+float simdDot4(F32x4 a, F32x4 b);
 double fsDistance(HomVec4 a, HomVec4 b);
 HomVec4 logMap(HomVec4 p, HomVec4 q);
 HomVec4 dampingForce(HomVec4 velocity, double gamma);

@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <random>
 
+#include <vector>
+
+#include "quor/batch.hpp"
 #include "quor/body.hpp"
 #include "quor/collision.hpp"
 #include "quor/curvature.hpp"
@@ -177,6 +180,72 @@ const Entry operations[] = {
     {"computeProjector", [](Inputs& in, Digest& d) { d.add(computeProjector(in.matrix(), 1e-9)); }},
 };
 
+// The batch operations draw their inputs as the scalar entries of the same
+// name do, so each line's hash equals that entry's; every batch target this
+// CPU runs must give it.
+using BatchOperation = void (*)(Inputs&, Digest&, std::size_t);
+
+struct BatchEntry {
+  const char* name;
+  BatchOperation run;
+};
+
+const BatchEntry batch_operations[] = {
+    {"fsDistanceBatch",
+     [](Inputs& in, Digest& d, std::size_t n) {
+       std::vector<HomVec4> a(n), b(n);
+       std::vector<double> out(n);
+       for (std::size_t i = 0; i < n; ++i) a[i] = in.vec(), b[i] = in.vec();
+       fsDistanceBatch(a, b, out);
+       for (double x : out) d.add(x);
+     }},
+    {"expMapBatch",
+     [](Inputs& in, Digest& d, std::size_t n) {
+       std::vector<HomVec4> p(n), v(n), out(n);
+       for (std::size_t i = 0; i < n; ++i) p[i] = in.point(), v[i] = in.tangent(p[i]);
+       expMapBatch(p, v, out);
+       for (HomVec4 x : out) d.add(x);
+     }},
+    {"logMapBatch",
+     [](Inputs& in, Digest& d, std::size_t n) {
+       std::vector<HomVec4> p(n), q(n), out(n);
+       for (std::size_t i = 0; i < n; ++i) p[i] = in.point(), q[i] = in.point();
+       logMapBatch(p, q, out);
+       for (HomVec4 x : out) d.add(x);
+     }},
+    {"parallelTransportBatch",
+     [](Inputs& in, Digest& d, std::size_t n) {
+       std::vector<HomVec4> p(n), v(n), w(n), out(n);
+       std::vector<double> t(n);
+       for (std::size_t i = 0; i < n; ++i) {
+         p[i] = in.point();
+         v[i] = in.tangent(p[i]).normalize();
+         w[i] = in.tangent(p[i]);
+         t[i] = in.in(-4, 4);
+       }
+       parallelTransportBatch(p, v, w, t, out);
+       for (HomVec4 x : out) d.add(x);
+     }},
+    {"rk4IntegrateBatch",
+     [](Inputs& in, Digest& d, std::size_t n) {
+       std::vector<GeodesicState> s(n);
+       for (std::size_t i = 0; i < n; ++i) {
+         const HomVec4 p = in.point();
+         s[i] = GeodesicState::fromHomVec4(p, in.tangent(p));
+       }
+       rk4IntegrateBatch(s, 0.0, 1.0, 50, 2);
+       for (const GeodesicState& x : s) d.add(x.pos()), d.add(x.vel());
+     }},
+    {"applyBatch",
+     [](Inputs& in, Digest& d, std::size_t n) {
+       const PGL4 m = in.matrix();
+       std::vector<HomVec4> v(n);
+       for (HomVec4& x : v) x = in.vec();
+       applyBatch(m, v, v);
+       for (HomVec4 x : v) d.add(x);
+     }},
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -187,4 +256,23 @@ int main(int argc, char** argv) {
     for (long i = 0; i < count; ++i) op.run(inputs, digest);
     std::printf("%-28s %016" PRIx64 "\n", op.name, digest.h);
   }
+  int status = 0;
+  for (const BatchEntry& op : batch_operations) {
+    std::uint64_t first = 0;
+    for (const BatchTarget target : {BatchTarget::scalar, BatchTarget::sse2, BatchTarget::avx2, BatchTarget::neon}) {
+      if (!batchTargetSupported(target)) continue;
+      setBatchTarget(target);
+      Inputs inputs;
+      Digest digest;
+      op.run(inputs, digest, static_cast<std::size_t>(count));
+      if (target == BatchTarget::scalar) {
+        first = digest.h;
+      } else if (digest.h != first) {
+        std::printf("%s: target %s gives other bits than scalar\n", op.name, batchTargetName(target));
+        status = 1;
+      }
+    }
+    std::printf("%-28s %016" PRIx64 "\n", op.name, first);
+  }
+  return status;
 }

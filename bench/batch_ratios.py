@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""Runs batch_bench once, with interleaved repetitions, and prints each batch
+target's time against the scalar loop and the peer, from the medians of that
+one run, with the spread (smallest and largest repetition over the median).
+
+    bench/batch_ratios.py [path/to/batch_bench] [repetitions]
+
+The bit checks run first inside the binary (every target against the scalar
+operations), and a mismatch fails this script too.
+"""
+import json
+import os
+import subprocess
+import sys
+
+# Upper bounds on batch time / other time, by target; the thread row is a
+# lower bound on the speed-up.
+INTEGRATE_LIMITS = {"avx2": 0.4, "sse2": 0.7, "neon": 0.7}
+ELEMENT_LIMIT = {"0": 0.9, "1": 0.4}  # by portable_math: default, portable
+THREADS_GOAL = 1.8
+
+
+def main():
+    binary = sys.argv[1] if len(sys.argv) > 1 else "build/bench/batch_bench"
+    repetitions = sys.argv[2] if len(sys.argv) > 2 else "5"
+    print(f"load: {' '.join(open('/proc/loadavg').read().split()[:3])}, cores: {os.cpu_count()}")
+    run = subprocess.run([binary, "--benchmark_format=json", f"--benchmark_repetitions={repetitions}",
+                          "--benchmark_enable_random_interleaving=true", "--benchmark_min_time=0.05"],
+                         stdout=subprocess.PIPE, check=False)
+    if run.returncode != 0:
+        sys.exit(f"{binary} failed with status {run.returncode}")
+    report = json.loads(run.stdout)
+    portable = report["context"].get("portable_math", "0")
+    runs = {}  # "operation/implementation" -> [real times]
+    for b in report["benchmarks"]:
+        if b.get("run_type") == "iteration":
+            runs.setdefault(b["run_name"].replace("/real_time", ""), []).append(b["real_time"])
+    median = {name: sorted(t)[len(t) // 2] for name, t in runs.items()}
+
+    def spread(name):
+        t = runs[name]
+        return f"[{min(t) / median[name]:.2f}, {max(t) / median[name]:.2f}]"
+
+    failed = 0
+
+    def row(label, ratio, limit, above, name):
+        nonlocal failed
+        bad = ratio < limit if above else ratio > limit
+        failed += bad
+        sign = ">=" if above else "<="
+        print(f"{label:<52} {ratio:6.3f}  (goal {sign} {limit})  spread {spread(name)}{'  MISSED' if bad else ''}")
+
+    print(f"portable math: {'yes' if portable == '1' else 'no'}; times are medians of {repetitions}")
+    for name in sorted(median):
+        print(f"  {name:<44} {median[name]:10.2f} ms")
+    for target, limit in INTEGRATE_LIMITS.items():
+        name = f"rk4IntegrateBatch/{target}"
+        if name not in median:
+            continue
+        for other in ("Odeint", "rk4Integrate"):
+            row(f"rk4IntegrateBatch {target} / {other}", median[name] / median[f"rk4IntegrateBatch/{other}"], limit,
+                False, name)
+        two = f"{name}-2threads"
+        row(f"rk4IntegrateBatch {target}, 1 thread / 2 threads", median[name] / median[two], THREADS_GOAL, True, two)
+    for op in ("fsDistanceBatch", "logMapBatch"):
+        for target in ("sse2", "avx2", "neon"):
+            name = f"{op}/{target}"
+            if name in median:
+                row(f"{op} {target} / scalar loop", median[name] / median[f"{op}/loop"], ELEMENT_LIMIT[portable],
+                    False, name)
+    print(f"\n{failed} ratio(s) miss their goal")
+
+
+if __name__ == "__main__":
+    main()

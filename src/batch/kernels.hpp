@@ -1,0 +1,264 @@
+// The batch operations written once over lanes of width W (lanes.hpp); each
+// target's unit instantiates them for its width, and for width 1 to finish
+// the elements left over. Each lane computes what the scalar operation
+// computes, in the same order and grouping (geodesic.cpp, distance.hpp,
+// geodesic_state.hpp, geodesic_rk4.hpp, pgl4.hpp): the comments name the
+// scalar step each line mirrors.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "kernel_table.hpp"
+#include "lane_math.hpp"
+#include "lanes.hpp"
+
+namespace quor::batch {
+namespace {
+
+template <int W>
+struct Vec4 {
+  Vec<W> c[4];  // x, y, z, w
+};
+
+template <int W>
+[[gnu::always_inline]] inline Vec4<W> load4(const double* base) {
+  return {{gather<W>(base, 4, 0), gather<W>(base, 4, 1), gather<W>(base, 4, 2), gather<W>(base, 4, 3)}};
+}
+
+template <int W>
+[[gnu::always_inline]] inline void store4(double* base, const Vec4<W>& v) {
+  for (std::size_t c = 0; c < 4; ++c) scatter<W>(base, 4, c, v.c[c]);
+}
+
+/// HomVec4::dot: ((a.x·b.x + a.y·b.y) + a.z·b.z) + a.w·b.w.
+template <int W>
+[[gnu::always_inline]] inline Vec<W> dot(const Vec4<W>& a, const Vec4<W>& b) {
+  return ((a.c[0] * b.c[0] + a.c[1] * b.c[1]) + a.c[2] * b.c[2]) + a.c[3] * b.c[3];
+}
+
+/// fsDistance, with the lanes where a vector has norm below 1e-15 flagged in
+/// `degenerate` (their distance is 0).
+template <int W>
+[[gnu::always_inline]] inline Vec<W> fsDistanceLanes(const Vec4<W>& a, const Vec4<W>& b) {
+  const Vec<W> n1 = sqrt<W>(dot(a, a));
+  const Vec<W> n2 = sqrt<W>(dot(b, b));
+  const Mask<W> degenerate = (n1 < 1e-15) | (n2 < 1e-15);
+  const Vec<W> d = abs<W>(dot(a, b)) / (n1 * n2);
+  const Vec<W> one = splat<W>(1.0);
+  // std::min(d, 1.0) is d unless 1.0 < d; a NaN ratio becomes 1.
+  const Vec<W> cos_theta = select<W>(d != d, one, select<W>(one < d, one, d));
+  return perLane<W>(laneAcos, cos_theta, degenerate, 0.0);
+}
+
+/// logMap: zero where d < 1e-15 or |sin d| < 1e-15.
+template <int W>
+[[gnu::always_inline]] inline Vec4<W> logMapLanes(const Vec4<W>& p, const Vec4<W>& q) {
+  const Vec<W> d = fsDistanceLanes(p, q);
+  const Mask<W> coincide = d < 1e-15;
+  const Vec<W> sin_d = perLane<W>(laneSin, d, coincide, 1.0);
+  const Mask<W> zero = coincide | (abs<W>(sin_d) < 1e-15);
+  const Vec<W> cos_d = perLane<W>(laneCos, d, zero, 0.0);
+  const Vec<W> scale = d / sin_d;
+  const Vec<W> none = splat<W>(0.0);
+  Vec4<W> r;
+  for (int c = 0; c < 4; ++c) r.c[c] = select<W>(zero, none, scale * (q.c[c] - cos_d * p.c[c]));
+  return r;
+}
+
+/// geodesicScaled(p, v, 1.0): p itself where |v| < 1e-15.
+template <int W>
+[[gnu::always_inline]] inline Vec4<W> expMapLanes(const Vec4<W>& p, const Vec4<W>& v) {
+  const Vec<W> speed = sqrt<W>(dot(v, v));
+  const Mask<W> still = speed < 1e-15;
+  const Vec<W> theta = speed * 1.0;
+  const Vec<W> ct = perLane<W>(laneCos, theta, still, 0.0);
+  const Vec<W> sn = perLane<W>(laneSin, theta, still, 0.0);
+  const Vec<W> inv_speed = 1.0 / speed;
+  Vec4<W> r;
+  for (int c = 0; c < 4; ++c) r.c[c] = select<W>(still, p.c[c], ct * p.c[c] + (sn * v.c[c]) * inv_speed);
+  return r;
+}
+
+template <int W>
+[[gnu::always_inline]] inline Vec4<W> parallelTransportLanes(const Vec4<W>& p, const Vec4<W>& v, const Vec4<W>& w,
+                                                             Vec<W> t) {
+  const Mask<W> none = {};  // every lane needs both
+  const Vec<W> ct = perLane<W>(laneCos, t, none, 0.0);
+  const Vec<W> st = perLane<W>(laneSin, t, none, 0.0);
+  const Vec<W> wp = dot(w, p);
+  const Vec<W> wv = dot(w, v);
+  const Vec<W> along_p = wp * ct - wv * st;
+  const Vec<W> along_v = wp * st + wv * ct;
+  Vec4<W> r;
+  for (int c = 0; c < 4; ++c) {
+    const Vec<W> parallel = along_p * p.c[c] + along_v * v.c[c];
+    const Vec<W> perp = (w.c[c] - wp * p.c[c]) - wv * v.c[c];
+    r.c[c] = parallel + perp;
+  }
+  return r;
+}
+
+/// PGL4::apply: each row sum from 0.0, columns in order.
+template <int W>
+[[gnu::always_inline]] inline Vec4<W> applyLanes(const double* m, const Vec4<W>& x) {
+  Vec4<W> r;
+  for (int row = 0; row < 4; ++row) {
+    Vec<W> acc = splat<W>(0.0);
+    for (int col = 0; col < 4; ++col) acc = acc + splat<W>(m[col * 4 + row]) * x.c[col];
+    r.c[row] = acc;
+  }
+  return r;
+}
+
+// Element-wise loops: W elements at a time, then the rest one by one.
+
+template <int W>
+void fsDistanceKernel(const double* a, const double* b, double* out, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + W <= n; i += W) {
+    const Vec<W> d = fsDistanceLanes(load4<W>(a + 4 * i), load4<W>(b + 4 * i));
+    for (int j = 0; j < W; ++j) out[i + j] = d[j];
+  }
+  for (; i < n; ++i) out[i] = fsDistanceLanes(load4<1>(a + 4 * i), load4<1>(b + 4 * i))[0];
+}
+
+template <int W>
+void logMapKernel(const double* p, const double* q, double* out, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + W <= n; i += W) store4<W>(out + 4 * i, logMapLanes(load4<W>(p + 4 * i), load4<W>(q + 4 * i)));
+  for (; i < n; ++i) store4<1>(out + 4 * i, logMapLanes(load4<1>(p + 4 * i), load4<1>(q + 4 * i)));
+}
+
+template <int W>
+void expMapKernel(const double* p, const double* v, double* out, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + W <= n; i += W) store4<W>(out + 4 * i, expMapLanes(load4<W>(p + 4 * i), load4<W>(v + 4 * i)));
+  for (; i < n; ++i) store4<1>(out + 4 * i, expMapLanes(load4<1>(p + 4 * i), load4<1>(v + 4 * i)));
+}
+
+template <int W>
+void parallelTransportKernel(const double* p, const double* v, const double* w, const double* t, double* out,
+                             std::size_t n) {
+  std::size_t i = 0;
+  for (; i + W <= n; i += W) {
+    store4<W>(out + 4 * i, parallelTransportLanes(load4<W>(p + 4 * i), load4<W>(v + 4 * i), load4<W>(w + 4 * i),
+                                                  gather<W>(t + i, 1, 0)));
+  }
+  for (; i < n; ++i) {
+    store4<1>(out + 4 * i, parallelTransportLanes(load4<1>(p + 4 * i), load4<1>(v + 4 * i), load4<1>(w + 4 * i),
+                                                  gather<1>(t + i, 1, 0)));
+  }
+}
+
+template <int W>
+void applyKernel(const double* m, const double* in, double* out, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + W <= n; i += W) store4<W>(out + 4 * i, applyLanes(m, load4<W>(in + 4 * i)));
+  for (; i < n; ++i) store4<1>(out + 4 * i, applyLanes(m, load4<1>(in + 4 * i)));
+}
+
+// The free geodesic in RK4 steps, G groups of W states side by side: one
+// trajectory is a chain of dependent steps, so independent groups in the
+// same loop give the CPU work to overlap.
+
+template <int W>
+struct State {
+  Vec<W> q[4];
+  Vec<W> v[4];
+};
+
+/// freeGeodesicRhs: q' = v, v' = (−|v|²)·q, the squares summed in order.
+template <int W>
+[[gnu::always_inline]] inline State<W> freeRhs(const State<W>& s) {
+  const Vec<W> k = -(((s.v[0] * s.v[0] + s.v[1] * s.v[1]) + s.v[2] * s.v[2]) + s.v[3] * s.v[3]);
+  State<W> r;
+  for (int c = 0; c < 4; ++c) {
+    r.q[c] = s.v[c];
+    r.v[c] = k * s.q[c];
+  }
+  return r;
+}
+
+/// addState(y, scaleState(k, a)).
+template <int W>
+[[gnu::always_inline]] inline State<W> advance(const State<W>& y, Vec<W> a, const State<W>& k) {
+  State<W> r;
+  for (int c = 0; c < 4; ++c) {
+    r.q[c] = y.q[c] + a * k.q[c];
+    r.v[c] = y.v[c] + a * k.v[c];
+  }
+  return r;
+}
+
+/// detail::rk4StepSized with freeGeodesicRhs.
+template <int W>
+[[gnu::always_inline]] inline State<W> rk4Step(const State<W>& y, Vec<W> h, Vec<W> half_h, Vec<W> sixth_h) {
+  const Vec<W> two = splat<W>(2.0);
+  const State<W> k1 = freeRhs(y);
+  const State<W> k2 = freeRhs(advance(y, half_h, k1));
+  // (k1 + 2·k2) now, so that k1 and k2 need no register after this.
+  State<W> front;
+  for (int c = 0; c < 4; ++c) {
+    front.q[c] = k1.q[c] + two * k2.q[c];
+    front.v[c] = k1.v[c] + two * k2.v[c];
+  }
+  const State<W> k3 = freeRhs(advance(y, half_h, k2));
+  const State<W> k4 = freeRhs(advance(y, h, k3));
+  State<W> r;
+  for (int c = 0; c < 4; ++c) {
+    r.q[c] = y.q[c] + sixth_h * (front.q[c] + (two * k3.q[c] + k4.q[c]));
+    r.v[c] = y.v[c] + sixth_h * (front.v[c] + (two * k3.v[c] + k4.v[c]));
+  }
+  return r;
+}
+
+template <int W>
+[[gnu::always_inline]] inline State<W> loadState(const double* s) {
+  State<W> r;
+  for (std::size_t c = 0; c < 4; ++c) {
+    r.q[c] = gather<W>(s, 8, c);
+    r.v[c] = gather<W>(s, 8, 4 + c);
+  }
+  return r;
+}
+
+template <int W>
+[[gnu::always_inline]] inline void storeState(double* s, const State<W>& y) {
+  for (std::size_t c = 0; c < 4; ++c) {
+    scatter<W>(s, 8, c, y.q[c]);
+    scatter<W>(s, 8, 4 + c, y.v[c]);
+  }
+}
+
+/// G groups of W states starting at s, n_steps steps each.
+template <int W, int G>
+[[gnu::always_inline]] inline void rk4Groups(double* s, double h, std::uint32_t n_steps) {
+  const Vec<W> hv = splat<W>(h);
+  const Vec<W> half_h = splat<W>(0.5 * h);
+  const Vec<W> sixth_h = splat<W>(h / 6.0);
+  State<W> y[G];
+  for (int g = 0; g < G; ++g) y[g] = loadState<W>(s + 8 * W * g);
+  for (std::uint32_t k = 0; k < n_steps; ++k) {
+    for (int g = 0; g < G; ++g) y[g] = rk4Step(y[g], hv, half_h, sixth_h);
+  }
+  for (int g = 0; g < G; ++g) storeState<W>(s + 8 * W * g, y[g]);
+}
+
+template <int W, int G>
+void rk4FreeKernel(double* states, std::size_t n, double h, std::uint32_t n_steps) {
+  std::size_t i = 0;
+  for (; i + G * W <= n; i += G * W) rk4Groups<W, G>(states + 8 * i, h, n_steps);
+  for (; i + W <= n; i += W) rk4Groups<W, 1>(states + 8 * i, h, n_steps);
+  for (; i < n; ++i) rk4Groups<1, 1>(states + 8 * i, h, n_steps);
+}
+
+/// The table of one target: W lanes, G groups of them in the integration.
+template <int W, int G>
+constexpr KernelTable kernelsOfWidth() {
+  return {rk4FreeKernel<W, G>, fsDistanceKernel<W>,        logMapKernel<W>,
+          expMapKernel<W>,     parallelTransportKernel<W>, applyKernel<W>};
+}
+
+}  // namespace
+}  // namespace quor::batch
