@@ -149,34 +149,38 @@ const Clouds& clouds() {
 
 void fsDistanceBatch(benchmark::State& s, BatchTarget target) {
   std::vector<double> out(ELEMENTS);
+  const Clouds& c = clouds();
   quor::setBatchTarget(target);
   for (auto _ : s) {
-    quor::fsDistanceBatch(clouds().a, clouds().b, out);
+    quor::fsDistanceBatch(c.a, c.b, out);
     benchmark::DoNotOptimize(out.data());
   }
 }
 
 void fsDistanceLoop(benchmark::State& s) {
   std::vector<double> out(ELEMENTS);
+  const Clouds& c = clouds();
   for (auto _ : s) {
-    for (std::size_t i = 0; i < ELEMENTS; ++i) out[i] = quor::fsDistance(clouds().a[i], clouds().b[i]);
+    for (std::size_t i = 0; i < ELEMENTS; ++i) out[i] = quor::fsDistance(c.a[i], c.b[i]);
     benchmark::DoNotOptimize(out.data());
   }
 }
 
 void logMapBatch(benchmark::State& s, BatchTarget target) {
   std::vector<HomVec4> out(ELEMENTS);
+  const Clouds& c = clouds();
   quor::setBatchTarget(target);
   for (auto _ : s) {
-    quor::logMapBatch(clouds().a, clouds().b, out);
+    quor::logMapBatch(c.a, c.b, out);
     benchmark::DoNotOptimize(out.data());
   }
 }
 
 void logMapLoop(benchmark::State& s) {
   std::vector<HomVec4> out(ELEMENTS);
+  const Clouds& c = clouds();
   for (auto _ : s) {
-    for (std::size_t i = 0; i < ELEMENTS; ++i) out[i] = quor::logMap(clouds().a[i], clouds().b[i]);
+    for (std::size_t i = 0; i < ELEMENTS; ++i) out[i] = quor::logMap(c.a[i], c.b[i]);
     benchmark::DoNotOptimize(out.data());
   }
 }

@@ -31,15 +31,22 @@ def main():
         sys.exit(f"{binary} failed with status {run.returncode}")
     report = json.loads(run.stdout)
     portable = report["context"].get("portable_math", "0")
-    runs = {}  # "operation/implementation" -> [real times]
+    # CPU time on one thread (a loaded machine stretches the wall clock, not
+    # the CPU time), wall-clock time where two threads run.
+    runs = {}  # "operation/implementation" -> [times]
+    real = {}
     for b in report["benchmarks"]:
         if b.get("run_type") == "iteration":
-            runs.setdefault(b["run_name"].replace("/real_time", ""), []).append(b["real_time"])
+            name = b["run_name"].replace("/real_time", "")
+            runs.setdefault(name, []).append(b["cpu_time"])
+            real.setdefault(name, []).append(b["real_time"])
     median = {name: sorted(t)[len(t) // 2] for name, t in runs.items()}
+    median_real = {name: sorted(t)[len(t) // 2] for name, t in real.items()}
 
     def spread(name):
-        t = runs[name]
-        return f"[{min(t) / median[name]:.2f}, {max(t) / median[name]:.2f}]"
+        t = real[name] if name.endswith("threads") else runs[name]
+        m = sorted(t)[len(t) // 2]
+        return f"[{min(t) / m:.2f}, {max(t) / m:.2f}]"
 
     failed = 0
 
@@ -52,7 +59,7 @@ def main():
 
     print(f"portable math: {'yes' if portable == '1' else 'no'}; times are medians of {repetitions}")
     for name in sorted(median):
-        print(f"  {name:<44} {median[name]:10.2f} ms")
+        print(f"  {name:<44} {median[name]:10.2f} ms CPU {median_real[name]:10.2f} ms wall")
     for target, limit in INTEGRATE_LIMITS.items():
         name = f"rk4IntegrateBatch/{target}"
         if name not in median:
@@ -61,7 +68,8 @@ def main():
             row(f"rk4IntegrateBatch {target} / {other}", median[name] / median[f"rk4IntegrateBatch/{other}"], limit,
                 False, name)
         two = f"{name}-2threads"
-        row(f"rk4IntegrateBatch {target}, 1 thread / 2 threads", median[name] / median[two], THREADS_GOAL, True, two)
+        row(f"rk4IntegrateBatch {target}, 1 thread / 2 threads (wall clock)", median_real[name] / median_real[two],
+            THREADS_GOAL, True, two)
     for op in ("fsDistanceBatch", "logMapBatch"):
         for target in ("sse2", "avx2", "neon"):
             name = f"{op}/{target}"

@@ -34,13 +34,13 @@ HomVec4 randomPoint(std::mt19937_64& rng) {
 // A static sun at the pole and light bodies spread over the sphere at least
 // 0.3 from it, moving across it: the world of the step benchmarks, body 0 the
 // only attractor.
-std::vector<QuorBody> sunAndLightBodies() {
+std::vector<QuorBody> sunAndLightBodies(int light = LIGHT_BODIES) {
   std::mt19937_64 rng(1);
   std::vector<QuorBody> bodies;
   QuorBody sun = QuorBody::static_(HomVec4::init(0, 0, 0, 1));
   sun.mass = 1.0;
   bodies.push_back(sun);
-  while (bodies.size() <= LIGHT_BODIES) {
+  while (bodies.size() <= static_cast<std::size_t>(light)) {
     const HomVec4 p = randomPoint(rng);
     if (std::fabs(p.w) > std::cos(0.3)) continue;
     const HomVec4 v = randomPoint(rng);
@@ -53,8 +53,8 @@ std::vector<QuorBody> sunAndLightBodies() {
   return bodies;
 }
 
-void BM_PlainLoopStep(benchmark::State& state) {
-  const std::vector<QuorBody> start = sunAndLightBodies();
+void plainLoopStep(benchmark::State& state, int light) {
+  const std::vector<QuorBody> start = sunAndLightBodies(light);
   std::vector<QuorBody> bodies = start;
   int steps = 0;
   for (auto _ : state) {
@@ -71,14 +71,16 @@ void BM_PlainLoopStep(benchmark::State& state) {
     benchmark::DoNotOptimize(bodies.data());
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * LIGHT_BODIES);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * light);
 }
+void BM_PlainLoopStep(benchmark::State& state) { plainLoopStep(state, LIGHT_BODIES); }
 BENCHMARK(BM_PlainLoopStep)->UseRealTime();
+BENCHMARK_CAPTURE(plainLoopStep, bodies_10000, 10000)->UseRealTime();
 
 // Contacts off (threshold 0), so both do the same work.
-void BM_WorldStep(benchmark::State& state) {
+void worldStep(benchmark::State& state, int light) {
   QuorWorld world({.G = G, .damping = 0.0, .contact_threshold = 0.0});
-  const std::vector<QuorBody> start = sunAndLightBodies();
+  const std::vector<QuorBody> start = sunAndLightBodies(light);
   for (std::size_t i = 0; i < start.size(); ++i) world.add(start[i], i == 0);
   world.setThreads(static_cast<int>(state.range(0)));
   int steps = 0;
@@ -91,9 +93,12 @@ void BM_WorldStep(benchmark::State& state) {
     world.step(DT);
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * LIGHT_BODIES);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * light);
 }
+void BM_WorldStep(benchmark::State& state) { worldStep(state, LIGHT_BODIES); }
 BENCHMARK(BM_WorldStep)->ArgName("threads")->Arg(1)->Arg(2)->UseRealTime();
+// 10^4 bodies, one thread: against plainLoopStep/bodies_10000.
+BENCHMARK_CAPTURE(worldStep, bodies_10000, 10000)->ArgName("threads")->Arg(1)->UseRealTime();
 
 std::vector<QuorBody> randomBodies(std::int64_t n) {
   std::mt19937_64 rng(2);

@@ -55,9 +55,11 @@ foreach(dir INCLUDEDIR LIBDIR)
   endif()
 endforeach()
 # A static library leaves OpenMP, on which the world runs its threads, to the
-# program's link; a shared one brings it itself.
+# program's link; a shared one brings it itself, but says it privately, for
+# `pkg-config --static` where a distribution installs both into one prefix
+# (the shared library's quor.pc is the one that stays).
 if(BUILD_SHARED_LIBS)
-  set(quor_pc_libs_static "")
+  set(quor_pc_libs_static "\nLibs.private: -fopenmp")
 else()
   set(quor_pc_libs_static " -fopenmp")
 endif()

@@ -1,5 +1,7 @@
 #include "case_result.hpp"
 
+#include <csignal>
+
 namespace quor::driver {
 
 std::string_view outcomeName(Outcome outcome) {
@@ -32,6 +34,31 @@ Outcome outcomeOf(const Flags& flags) {
   if (flags.errors_logged > 0) return Outcome::errors_logged;
   if (flags.skip) return Outcome::skipped;
   return Outcome::passed;
+}
+
+int faultSignalNamedIn(std::string_view stderr_text) {
+  static constexpr std::pair<std::string_view, int> faults[] = {{"Segmentation fault", SIGSEGV},
+                                                                {"Illegal instruction", SIGILL},
+                                                                {"Bus error", SIGBUS},
+                                                                {"Arithmetic exception", SIGFPE}};
+  int named = 0;
+  std::size_t named_at = 0;
+  for (const auto& [name, signal] : faults) {
+    const std::string mark = std::string(name) + " at address 0x";
+    std::size_t at = stderr_text.rfind("\n" + mark);
+    if (at != std::string_view::npos) {
+      ++at;
+    } else if (stderr_text.starts_with(mark)) {
+      at = 0;
+    } else {
+      continue;
+    }
+    if (named == 0 || at > named_at) {
+      named = signal;
+      named_at = at;
+    }
+  }
+  return named;
 }
 
 std::string describeFlags(const Flags& flags) {

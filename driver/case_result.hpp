@@ -42,10 +42,16 @@ struct CaseResult {
   std::chrono::nanoseconds time{0};
   /// Why a crashed, timed-out or broken case has no answer.
   std::string note;
+  /// The signal a crashed case died of, or 0.
+  int signal = 0;
   /// What the server wrote to standard error while the case ran.
   std::string stderr_text;
-  std::uint64_t stderr_dropped = 0;  ///< bytes beyond the capture limit
+  std::uint64_t stderr_dropped = 0;  ///< bytes cut from its front
 };
+
+/// The signal that a fatal-signal message of the runner names last in
+/// `stderr_text` ("Segmentation fault at address 0x..."), or 0.
+int faultSignalNamedIn(std::string_view stderr_text);
 
 /// The outcome the flags of an answer give.
 Outcome outcomeOf(const Flags& flags);
@@ -57,6 +63,8 @@ struct RunInfo {
   std::string program;
   const std::vector<std::string>* names = nullptr;
   std::size_t planned = 0;
+  /// The runs in the order they are handed out; null before a plan exists.
+  const std::vector<PlanItem>* plan = nullptr;
   std::uint32_t repeat = 1;
   unsigned jobs = 1;
   std::optional<std::uint64_t> seed;

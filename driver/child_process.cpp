@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,7 +30,7 @@ ChildEnding endingOf(int status) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != parent) ::_exit(127);
   ::setpgid(0, 0);
-  // The client ignores SIGPIPE and blocks SIGINT and SIGTERM; an ignored or
+  // The client ignores SIGPIPE and blocks the interrupt signals; an ignored or
   // blocked signal would stay so across exec.
   ::signal(SIGPIPE, SIG_DFL);
   sigset_t none;
@@ -94,6 +95,7 @@ std::optional<ChildProcess> ChildProcess::start(const std::vector<std::string>& 
   child.in_ = std::exchange(in[1], -1);
   child.out_ = std::exchange(out[0], -1);
   child.err_ = std::exchange(err[0], -1);
+  child.exit_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
   closeAll();
   if (got > 0) {
     error = "cannot start " + argv[0] + ": " + std::strerror(exec_errno);
@@ -113,6 +115,7 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     in_ = std::exchange(other.in_, -1);
     out_ = std::exchange(other.out_, -1);
     err_ = std::exchange(other.err_, -1);
+    exit_ = std::exchange(other.exit_, -1);
     ending_ = std::exchange(other.ending_, std::nullopt);
   }
   return *this;
@@ -125,6 +128,7 @@ void ChildProcess::release() {
   closeInput();
   closeOutput();
   closeError();
+  closeFd(exit_);
   pid_ = -1;
 }
 
@@ -148,13 +152,21 @@ void ChildProcess::kill() {
   if (pid_ > 0 && !ending_ && ::kill(-pid_, SIGKILL) != 0) ::kill(pid_, SIGKILL);
 }
 
+void ChildProcess::reaped(int status) {
+  ending_ = endingOf(status);
+  // The group outlives its leader while a member lives, and its id cannot
+  // be reused until then: this reaches only what the child left behind.
+  ::kill(-pid_, SIGKILL);
+  closeFd(exit_);
+}
+
 std::optional<ChildEnding> ChildProcess::tryReap() {
   if (ending_ || pid_ <= 0) return ending_;
   int status = 0;
   pid_t done;
   while ((done = ::waitpid(pid_, &status, WNOHANG)) < 0 && errno == EINTR) {
   }
-  if (done == pid_) ending_ = endingOf(status);
+  if (done == pid_) reaped(status);
   return ending_;
 }
 
@@ -165,7 +177,11 @@ ChildEnding ChildProcess::killAndReap() {
   pid_t done;
   while ((done = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
   }
-  ending_ = done == pid_ ? endingOf(status) : ChildEnding{.exited = false, .status = 0, .signal = SIGKILL};
+  if (done == pid_) {
+    reaped(status);
+  } else {
+    ending_ = ChildEnding{.exited = false, .status = 0, .signal = SIGKILL};
+  }
   return *ending_;
 }
 

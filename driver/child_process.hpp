@@ -25,7 +25,9 @@ struct ChildEnding {
 /// A running child with its standard input, output and error on pipes whose
 /// client ends are non-blocking. Its own process group keeps a terminal's
 /// Ctrl-C for the client, which ends its children itself; the kernel kills
-/// the child should the client die without doing so.
+/// the child should the client die without doing so. Whenever the child is
+/// reaped, what is left of its process group is killed: the processes it
+/// started go with it.
 class ChildProcess {
  public:
   /// Starts argv[0] (searched on PATH when it has no slash) with argv, or
@@ -42,6 +44,11 @@ class ChildProcess {
   int inputFd() const { return in_; }
   int outputFd() const { return out_; }
   int errorFd() const { return err_; }
+  /// Readable once the child has ended (a pidfd), so that its death is seen
+  /// even while a process it started holds its pipes; -1 where the kernel
+  /// has no pidfd.
+  int exitFd() const { return exit_; }
+  pid_t pid() const { return pid_; }
   void closeInput();
   void closeOutput();
   void closeError();
@@ -49,6 +56,7 @@ class ChildProcess {
   /// Writes every byte unless the child's input is full or gone.
   bool write(std::span<const std::uint8_t> bytes);
 
+  /// Kills the child and its process group.
   void kill();
   /// The ending once the child has ended, without waiting.
   std::optional<ChildEnding> tryReap();
@@ -59,11 +67,13 @@ class ChildProcess {
  private:
   ChildProcess() = default;
   void release();
+  void reaped(int status);
 
   pid_t pid_ = -1;
   int in_ = -1;
   int out_ = -1;
   int err_ = -1;
+  int exit_ = -1;
   std::optional<ChildEnding> ending_;
 };
 

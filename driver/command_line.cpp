@@ -1,7 +1,12 @@
 #include "command_line.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <span>
+#include <string_view>
+
+#include "report_file.hpp"
 
 namespace quor::driver {
 
@@ -23,20 +28,50 @@ const char* const usage_text =
     "  --timeout SECONDS     kill a case still running then (default 60, 0: none)\n"
     "  --junit FILE          write JUnit XML\n"
     "  --json FILE           write JSON, one object per result\n"
-    "  --list                print the selected names, one a line, and exit\n"
+    "  --shard-count N       split the selected cases into N shards (default 1)\n"
+    "  --shard-index I       run shard I (0 to N-1); also from the environment:\n"
+    "                        TEST_TOTAL_SHARDS, TEST_SHARD_INDEX (or GTEST_...)\n"
+    "                        or CI_NODE_TOTAL, CI_NODE_INDEX (from 1)\n"
+    "  --rerun-failed FILE   run the cases that did not pass in FILE, a --json\n"
+    "                        report, or a list of names, one a line\n"
+    "  --stderr-tail BYTES   keep this much of the end of each case's standard\n"
+    "                        error for the reports (default 65536)\n"
+    "  --color WHEN          colour the result tags: auto (default: on a terminal\n"
+    "                        and NO_COLOR unset), always, never\n"
+    "  --list                print the selected names in the order they would\n"
+    "                        be handed out, one a line, and exit\n"
+    "  --version             print the driver's and the protocol's versions\n"
     "  -h, --help            print this text\n"
     "\n"
     "Exit status: 0 nothing failed, crashed, timed out, leaked or logged an\n"
-    "error; 1 something did; 2 usage error; 3 the program could not be driven\n"
-    "(start-up, version, protocol); 128+N interrupted by signal N.\n";
+    "error; 1 something did; 2 usage error or a report that could not be written;\n"
+    "3 the program could not be driven (start-up, version, protocol); 128+N\n"
+    "interrupted by signal N (SIGINT, SIGTERM, SIGHUP, SIGQUIT).\n";
 
 namespace {
 
 template <class T>
-bool parseWhole(const std::string& text, T& value) {
+bool parseWhole(std::string_view text, T& value) {
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);
   return ec == std::errc() && ptr == end && !text.empty();
+}
+
+constexpr std::string_view flags[] = {"-h", "--help", "--version", "--shuffle", "--fail-fast", "--list"};
+constexpr std::string_view valued[] = {
+    "-j",      "--jobs", "--filter",      "--exclude",     "--case",        "--repeat",       "--seed", "--timeout",
+    "--junit", "--json", "--stderr-tail", "--shard-count", "--shard-index", "--rerun-failed", "--color"};
+
+bool isOneOf(std::string_view arg, std::span<const std::string_view> names) {
+  return std::find(names.begin(), names.end(), arg) != names.end();
+}
+
+std::string checkShard(const Options& o) {
+  if (o.shard_index >= o.shard_count) {
+    return "the shard index " + std::to_string(o.shard_index) + " is not below the shard count " +
+           std::to_string(o.shard_count);
+  }
+  return {};
 }
 
 }  // namespace
@@ -77,11 +112,12 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
       return true;
     };
 
-    if (arg == "-h" || arg == "--help") {
-      parsed.help = true;
+    if (!isOneOf(arg, flags) && !isOneOf(arg, valued)) return fail("unknown option " + arg);
+    if (arg == "-h" || arg == "--help" || arg == "--version") {
+      (arg == "--version" ? parsed.version : parsed.help) = true;
       return parsed;
     }
-    if (arg == "--shuffle" || arg == "--fail-fast" || arg == "--list") {
+    if (isOneOf(arg, flags)) {
       bool& target = arg == "--shuffle" ? o.shuffle : arg == "--fail-fast" ? o.fail_fast : o.list;
       if (!flag(target)) return fail(arg + " takes no value");
       continue;
@@ -115,13 +151,58 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
       o.junit_path = *v;
     } else if (arg == "--json") {
       o.json_path = *v;
-    } else {
-      return fail("unknown option " + arg);
+    } else if (arg == "--stderr-tail") {
+      if (!parseWhole(*v, o.stderr_tail) || o.stderr_tail > (std::size_t{1} << 30)) {
+        return fail("--stderr-tail wants 0 to 1073741824 bytes, not " + *v);
+      }
+    } else if (arg == "--shard-count" || arg == "--shard-index") {
+      std::uint32_t& target = arg == "--shard-count" ? o.shard_count : o.shard_index;
+      if (!parseWhole(*v, target) || (arg == "--shard-count" && target == 0)) {
+        return fail(arg + " wants " + (arg == "--shard-count" ? "a count from 1" : "an index from 0") + ", not " + *v);
+      }
+      o.shard_given = true;
+    } else if (arg == "--rerun-failed") {
+      o.rerun_failed = *v;
+    } else {  // --color
+      if (*v != "auto" && *v != "always" && *v != "never")
+        return fail("--color wants auto, always or never, not " + *v);
+      o.color = *v == "always"  ? Options::Color::always
+                : *v == "never" ? Options::Color::never
+                                : Options::Color::automatic;
     }
+  }
+  if (std::string bad = checkShard(o); !bad.empty()) return fail(bad);
+  if (!o.junit_path.empty() && !o.json_path.empty() && sameFile(o.junit_path, o.json_path)) {
+    return fail("--junit and --json name the same file, " + o.json_path);
   }
   if (i >= args.size()) return fail("no program to drive");
   o.command.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
   return parsed;
+}
+
+std::string shardFromEnvironment(Options& o, const std::function<const char*(const char*)>& getenv) {
+  if (o.shard_given) return {};
+  struct Pair {
+    const char* count;
+    const char* index;
+    std::uint32_t first;
+  };
+  for (const Pair& p :
+       {Pair{"TEST_TOTAL_SHARDS", "TEST_SHARD_INDEX", 0}, Pair{"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", 0},
+        Pair{"CI_NODE_TOTAL", "CI_NODE_INDEX", 1}}) {
+    const char* count = getenv(p.count);
+    const char* index = getenv(p.index);
+    if (count == nullptr || index == nullptr) continue;
+    std::uint32_t n = 0, i = 0;
+    if (!parseWhole(std::string_view(count), n) || n == 0 || !parseWhole(std::string_view(index), i) || i < p.first) {
+      return std::string(p.count) + "=" + count + " and " + p.index + "=" + index + " name no shard";
+    }
+    o.shard_count = n;
+    o.shard_index = i - p.first;
+    if (std::string bad = checkShard(o); !bad.empty()) return std::string(p.count) + ", " + p.index + ": " + bad;
+    return {};
+  }
+  return {};
 }
 
 }  // namespace quor::driver

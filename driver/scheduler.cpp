@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "child_process.hpp"
+#include "orphan_reaper.hpp"
 #include "protocol_codec.hpp"
 
 namespace quor::driver {
@@ -35,7 +36,7 @@ constexpr std::size_t read_budget = std::size_t{1} << 20;
 constexpr int quiet_period_ms = 100;
 
 /// At most this many turns in a row look for answers without waiting in
-/// ppoll, the only place where SIGINT and SIGTERM are let in.
+/// ppoll, the only place where the interrupt signals are let in.
 constexpr unsigned max_turns_without_ppoll = 32;
 
 /// How long a server that closed its output may take to end by itself.
@@ -53,6 +54,7 @@ struct Server {
   Bytes out;
   std::string err;
   std::uint64_t err_dropped = 0;
+  int signal = 0;  ///< the signal its case died of
   std::optional<PlanItem> item;
   Clock::time_point started{};
   Clock::time_point deadline = Clock::time_point::max();
@@ -83,7 +85,9 @@ struct Session::State {
 
   // Reused by every turn of the loop.
   std::vector<pollfd> fds;
-  std::vector<std::pair<Server*, bool>> owners;  // the server, and whether it is its output
+  enum class Pipe : std::uint8_t { output, error, exit };
+  std::vector<std::pair<Server*, Pipe>> owners;
+  std::vector<pid_t> server_pids;
   unsigned turns_without_ppoll = 0;
 
   std::vector<std::string> argv() const {
@@ -105,6 +109,7 @@ struct Session::State {
     s.out.clear();
     s.err.clear();
     s.err_dropped = 0;
+    s.signal = 0;
     s.item.reset();
     s.deadline = deadlineFrom(Clock::now());
     if (!s.proc) fail(why);
@@ -123,11 +128,52 @@ struct Session::State {
     fail(text);
   }
 
+  /// Keeps the tail and the byte before it (to tell whether the tail starts
+  /// a line); up to twice as much is held, so that cutting the front is rare.
   void keepErr(Server& s, const char* data, std::size_t n) {
-    const std::size_t room = s.err.size() < options.stderr_limit ? options.stderr_limit - s.err.size() : 0;
-    const std::size_t kept = n < room ? n : room;
-    s.err.append(data, kept);
-    s.err_dropped += n - kept;
+    const std::size_t keep = options.stderr_tail + 1;
+    if (n >= keep) {
+      s.err_dropped += s.err.size() + (n - keep);
+      s.err.assign(data + (n - keep), keep);
+      return;
+    }
+    s.err.append(data, n);
+    if (s.err.size() > 2 * keep) cutErr(s, s.err.size() - keep);
+  }
+
+  static void cutErr(Server& s, std::size_t n) {
+    s.err_dropped += n;
+    s.err.erase(0, n);
+  }
+
+  /// The kept tail; from the start of a line when its front was cut.
+  void trimErr(Server& s) const {
+    const std::size_t tail = options.stderr_tail;
+    if (s.err.size() <= tail) return;
+    cutErr(s, s.err.size() - tail - 1);
+    const std::size_t line_end = s.err.find('\n');
+    cutErr(s, line_end == std::string::npos ? 1 : line_end + 1);
+  }
+
+  /// "its server exited with status 3", "its server killed by signal 11
+  /// (SIGSEGV)": the signal its fatal-signal handler named, not the abort
+  /// with which the handler ends the process.
+  std::string endingNote(Server& s, ChildEnding ending) {
+    if (!ending.exited && ending.signal == SIGABRT) {
+      if (const int named = faultSignalNamedIn(s.err); named != 0) ending.signal = named;
+    }
+    s.signal = ending.exited ? 0 : ending.signal;
+    return "its server " + ending.describe();
+  }
+
+  /// After a server was reaped: the zombies of what it left behind too.
+  void serverReaped() {
+    if (!options.end_orphans) return;
+    server_pids.clear();
+    for (const Server& s : servers) {
+      if (s.proc && !s.proc->reaped()) server_pids.push_back(s.proc->pid());
+    }
+    reapOrphans(server_pids);
   }
 
   /// Reads a pipe until it is empty (a short read), ends, or the budget is
@@ -175,16 +221,24 @@ struct Session::State {
 
   bool outputClosed(const Server& s) const { return s.proc->outputFd() < 0; }
 
-  /// Ends a server whose output closed: lets it finish dying, then reaps it.
-  std::string endClosed(Server& s) {
+  /// Whether the server has ended, or at least closed its output.
+  bool gone(Server& s) {
+    if (s.proc->exitFd() < 0) s.proc->tryReap();  // no pidfd to tell
+    return s.proc->reaped() || outputClosed(s);
+  }
+
+  /// Ends a server that has ended or closed its output: lets it finish
+  /// dying, then reaps it.
+  std::string endGone(Server& s) {
     const auto give_up = Clock::now() + ending_grace;
     std::optional<ChildEnding> ending;
     while (!(ending = s.proc->tryReap()) && Clock::now() < give_up) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     drainErr(s);
-    if (ending) return "its server " + ending->describe();
-    s.proc->killAndReap();
+    if (!ending) s.proc->killAndReap();
+    serverReaped();
+    if (ending) return endingNote(s, *ending);
     return "its server closed its standard output and was killed";
   }
 
@@ -198,6 +252,8 @@ struct Session::State {
     result.flags = flags;
     result.time = Clock::now() - s.started;
     result.note = std::move(note);
+    result.signal = std::exchange(s.signal, 0);
+    trimErr(s);
     result.stderr_text = std::move(s.err);
     result.stderr_dropped = s.err_dropped;
     s.err.clear();
@@ -218,6 +274,7 @@ struct Session::State {
   void reportAndRestart(Server& s, Outcome outcome, std::string note) {
     s.proc->killAndReap();
     drainErr(s);
+    serverReaped();
     report(s, outcome, {}, std::move(note), false);
     s.proc.reset();
     if (!stopping && !queue.empty()) startServer(s);
@@ -246,8 +303,8 @@ struct Session::State {
           }
           return advance(s, now);
         }
-        if (outputClosed(s)) {
-          const std::string ending = endClosed(s);
+        if (gone(s)) {
+          const std::string ending = endGone(s);
           return failServer(s, std::string("ended before its ") + (version ? "version message" : "test_metadata") +
                                    " (" + ending + ")");
         }
@@ -270,8 +327,8 @@ struct Session::State {
           if (!s.err_settled) drainErr(s);
           return report(s, outcomeOf(r.flags), r.flags, {}, true);
         }
-        if (outputClosed(s)) {
-          std::string note = endClosed(s);
+        if (gone(s)) {
+          std::string note = endGone(s);
           return reportAndRestart(s, Outcome::crashed, std::move(note));
         }
         if (now >= s.deadline) {
@@ -282,7 +339,7 @@ struct Session::State {
       }
       case Phase::idle:
         if (!s.out.empty()) return failServer(s, std::to_string(s.out.size()) + " bytes arrived unasked");
-        if (outputClosed(s)) return failServer(s, "ended between cases (" + endClosed(s) + ")");
+        if (gone(s)) return failServer(s, "ended between cases (" + endGone(s) + ")");
         // What it writes between cases belongs to no case.
         s.err.clear();
         return;
@@ -335,11 +392,16 @@ struct Session::State {
       if (!s.proc) continue;
       if (s.proc->outputFd() >= 0) {
         fds.push_back({s.proc->outputFd(), POLLIN, 0});
-        owners.emplace_back(&s, true);
+        owners.emplace_back(&s, Pipe::output);
       }
       if (s.proc->errorFd() >= 0) {
         fds.push_back({s.proc->errorFd(), POLLIN, 0});
-        owners.emplace_back(&s, false);
+        owners.emplace_back(&s, Pipe::error);
+      }
+      // Its exit, seen even while a process it started holds its pipes.
+      if (s.proc->exitFd() >= 0) {
+        fds.push_back({s.proc->exitFd(), POLLIN, 0});
+        owners.emplace_back(&s, Pipe::exit);
       }
       if (s.deadline < wake) wake = s.deadline;
     }
@@ -371,13 +433,19 @@ struct Session::State {
       s.asked = false;
     }
     for (std::size_t i = 0; ready > 0 && i < fds.size(); ++i) {
-      auto [s, is_out] = owners[i];
-      if (is_out) {
+      auto [s, pipe] = owners[i];
+      if (pipe == Pipe::output) {
         const bool fresh = s->out.empty() && (fds[i].revents & POLLIN) != 0;
         if (fds[i].revents != 0) readOut(*s);
         s->err_settled = fresh;
-      } else if (fds[i].revents != 0) {
+      } else if (pipe == Pipe::error && fds[i].revents != 0) {
         s->err_settled = readErr(*s, read_budget) && s->err_settled;
+      } else if (pipe == Pipe::exit && fds[i].revents != 0) {
+        // It wrote all it will: take the rest of its answer and its
+        // standard error before its ending is judged.
+        readOut(*s);
+        drainErr(*s);
+        s->proc->tryReap();
       }
     }
     moveOn();
@@ -407,16 +475,20 @@ struct Session::State {
     for (Server& s : servers) {
       if (!s.proc) continue;
       if (politely) {
-        // Its output ends as it exits; then it is reaped at once.
-        for (bool ended = false; !ended && s.proc->outputFd() >= 0 && Clock::now() < give_up;) {
-          pollfd p{s.proc->outputFd(), POLLIN, 0};
-          if (::poll(&p, 1, 10) > 0) readPipe(p.fd, read_budget, ended, [](const char*, std::size_t) {});
+        // Its output ends as it exits, unless a process it started holds
+        // it: its exit tells then.
+        for (bool ended = false; !ended && s.proc->outputFd() >= 0 && !s.proc->tryReap() && Clock::now() < give_up;) {
+          pollfd p[2] = {{s.proc->outputFd(), POLLIN, 0}, {s.proc->exitFd(), POLLIN, 0}};
+          if (::poll(p, 2, 10) > 0 && p[0].revents != 0) {
+            readPipe(p[0].fd, read_budget, ended, [](const char*, std::size_t) {});
+          }
         }
         while (!s.proc->tryReap() && Clock::now() < give_up) std::this_thread::sleep_for(std::chrono::microseconds(50));
       }
       s.proc->killAndReap();
       s.proc.reset();
     }
+    if (options.end_orphans) endOrphans();
   }
 };
 

@@ -23,8 +23,12 @@ struct SessionOptions {
   bool fail_fast = false;
   /// Signals that stop the run, let in only while waiting; none when unset.
   Interrupts interrupts;
-  /// Standard error kept per case; the rest is counted, not kept.
-  std::size_t stderr_limit = std::size_t{8} << 20;
+  /// The tail of a case's standard error that is kept; what came before it
+  /// is counted, not kept, so memory does not grow with a chatty server.
+  std::size_t stderr_tail = std::size_t{64} << 10;
+  /// End every process the servers left behind when the run ends (the
+  /// client must be their subreaper: see orphan_reaper.hpp).
+  bool end_orphans = false;
 };
 
 class Session {

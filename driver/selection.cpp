@@ -88,11 +88,21 @@ std::vector<std::uint32_t> selectCases(const std::vector<std::string>& names, co
     const std::string& name = names[i];
     if (!selection.filters.empty() && !any(selection.filters, name)) continue;
     if (any(selection.excludes, name)) continue;
-    if (!selection.exact.empty() &&
-        std::find(selection.exact.begin(), selection.exact.end(), name) == selection.exact.end()) {
-      continue;
-    }
+    auto listed = [&name](const std::vector<std::string>& list) {
+      return std::find(list.begin(), list.end(), name) != list.end();
+    };
+    if (!selection.exact.empty() && !listed(selection.exact)) continue;
+    if (selection.rerun && !listed(*selection.rerun)) continue;
     selected.push_back(i);
+  }
+  // The shard: every shard_count-th, so each shard gets its share of every
+  // part of the registry, and the same cases on every machine.
+  if (selection.shard_count > 1) {
+    std::size_t kept = 0;
+    for (std::size_t k = selection.shard_index; k < selected.size(); k += selection.shard_count) {
+      selected[kept++] = selected[k];
+    }
+    selected.resize(kept);
   }
   return selected;
 }

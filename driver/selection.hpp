@@ -3,7 +3,9 @@
 // A pattern with *, ? or [ is a glob matched against the whole name (* any
 // run of bytes, ? one byte, [abc] one of a set); any other pattern matches
 // when it occurs in the name. A case runs when it matches some --filter (or
-// none was given), no --exclude and, given any --case, equals one of them.
+// none was given), no --exclude, given any --case equals one of them, given
+// a rerun list is on it, and falls in the shard: the k-th case so selected
+// (in registry order, from 0) belongs to shard k mod shard_count.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +20,9 @@ struct Selection {
   std::vector<std::string> filters = {};
   std::vector<std::string> excludes = {};
   std::vector<std::string> exact = {};
+  std::optional<std::vector<std::string>> rerun = {};
+  std::uint32_t shard_count = 1;
+  std::uint32_t shard_index = 0;
   std::uint32_t repeat = 1;
   std::optional<std::uint64_t> shuffle_seed = {};  ///< shuffled when set
 };

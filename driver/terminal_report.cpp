@@ -39,6 +39,19 @@ const char* tag(Outcome outcome) {
   return "?";
 }
 
+/// SGR colour of a tag: red for what failed, yellow for a timeout.
+const char* colorOf(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::passed:
+    case Outcome::skipped:
+      return nullptr;
+    case Outcome::timed_out:
+      return "\x1b[33m";
+    default:
+      return "\x1b[31m";
+  }
+}
+
 std::size_t terminalWidth(int fd) {
   winsize size{};
   if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
@@ -75,11 +88,10 @@ std::string formatDuration(std::chrono::nanoseconds time) {
   return text;
 }
 
-TerminalReport::TerminalReport(int fd, bool terminal) : fd_(fd), terminal_(terminal) {}
+TerminalReport::TerminalReport(int fd, bool terminal, bool color) : fd_(fd), terminal_(terminal), color_(color) {}
 
 void TerminalReport::runStarted(const RunInfo& info) {
   info_ = info;
-  pending_.assign(info.planned, std::nullopt);
   if (info.seed) out_ += "Shuffled with --seed " + std::to_string(*info.seed) + "\n";
   flush();
 }
@@ -98,15 +110,13 @@ void TerminalReport::caseFinished(const CaseResult& result) {
   keepIfSlow({result.time, result.item.position, result.item.index, result.item.repetition});
   if (result.item.position == next_) {
     // In order: written at once, not kept.
-    writeLine(result);
+    out_ += lineOf(result);
     ++next_;
   } else {
-    pending_[result.item.position] = result;
+    pending_.emplace(result.item.position, lineOf(result));
   }
-  while (next_ < pending_.size() && pending_[next_]) {
-    writeLine(*pending_[next_]);
-    pending_[next_].reset();
-    ++next_;
+  for (auto it = pending_.begin(); it != pending_.end() && it->first == next_; it = pending_.erase(it), ++next_) {
+    out_ += it->second;
   }
   flushSoon();
 }
@@ -125,45 +135,48 @@ void TerminalReport::flushSoon() {
   if (terminal_ || out_.size() >= held_bytes || std::chrono::steady_clock::now() - last_flush_ >= held_time) flush();
 }
 
-void TerminalReport::writeLine(const CaseResult& result) {
-  out_ += tag(result.outcome);
-  out_ += ' ';
-  out_ += result.name;
+std::string TerminalReport::lineOf(const CaseResult& result) const {
+  std::string line;
+  const char* color = color_ ? colorOf(result.outcome) : nullptr;
+  if (color != nullptr) line += color;
+  line += tag(result.outcome);
+  if (color != nullptr) line += "\x1b[0m";
+  line += ' ';
+  line += result.name;
   if (info_.repeat > 1) {
-    out_ += " #";
-    out_ += std::to_string(result.item.repetition);
+    line += " #";
+    line += std::to_string(result.item.repetition);
   }
-  out_ += " (";
-  out_ += formatDuration(result.time);
-  out_ += ')';
+  line += " (";
+  line += formatDuration(result.time);
+  line += ')';
   if (result.outcome == Outcome::passed || result.outcome == Outcome::skipped) {
-    out_ += '\n';
-    return;
+    line += '\n';
+    return line;
   }
   const std::string why = result.note.empty() ? describeFlags(result.flags) : result.note;
-  if (!why.empty()) out_ += ": " + why;
-  out_ += '\n';
+  if (!why.empty()) line += ": " + why;
+  line += '\n';
   // The server's standard error for this case, set off from the report.
+  if (result.stderr_dropped > 0) {
+    line += "    | [" + std::to_string(result.stderr_dropped) + " earlier bytes of standard error not kept]\n";
+  }
   std::size_t at = 0;
   while (at < result.stderr_text.size()) {
     std::size_t end = result.stderr_text.find('\n', at);
     if (end == std::string::npos) end = result.stderr_text.size();
-    out_ += "    | ";
-    out_.append(result.stderr_text, at, end - at);
-    out_ += '\n';
+    line += "    | ";
+    line.append(result.stderr_text, at, end - at);
+    line += '\n';
     at = end + 1;
   }
-  if (result.stderr_dropped > 0) {
-    out_ += "    | [" + std::to_string(result.stderr_dropped) + " more bytes of standard error not kept]\n";
-  }
+  return line;
 }
 
 void TerminalReport::runFinished(const RunEnd& end) {
   running_.clear();
   // Results still waiting behind a case that never ran.
-  for (; next_ < pending_.size(); ++next_) {
-    if (pending_[next_]) writeLine(*pending_[next_]);
-  }
+  for (const auto& [position, line] : pending_) out_ += line;
   pending_.clear();
 
   std::string counts = std::to_string(counts_[0]) + " passed";

@@ -4,6 +4,7 @@
 // line on a terminal, and a summary with the counts and the slowest cases.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,8 +15,9 @@ namespace quor::driver {
 
 class TerminalReport : public Reporter {
  public:
-  /// Writes to fd; draws the progress line when `terminal` is true.
-  TerminalReport(int fd, bool terminal);
+  /// Writes to fd; draws the progress line when `terminal` is true, and
+  /// colours the tags of results that did not pass when `color` is.
+  TerminalReport(int fd, bool terminal, bool color = false);
 
   void runStarted(const RunInfo& info) override;
   void caseStarted(const PlanItem& item) override;
@@ -24,7 +26,8 @@ class TerminalReport : public Reporter {
   void quiet() override { flush(); }
 
  private:
-  void writeLine(const CaseResult& result);
+  /// The result's line, and for a bad result what its server wrote.
+  std::string lineOf(const CaseResult& result) const;
   /// Writes what is held. Off a terminal lines are held until the run is
   /// quiet, a while has passed or enough have gathered: one write for many.
   void flush();
@@ -32,11 +35,13 @@ class TerminalReport : public Reporter {
 
   int fd_;
   bool terminal_;
+  bool color_;
   RunInfo info_;
   std::string out_;
   std::chrono::steady_clock::time_point last_flush_{};
-  std::vector<std::optional<CaseResult>> pending_;  ///< by position, until written
-  std::size_t next_ = 0;                            ///< next position to write
+  /// Lines of results that finished before an earlier one, by position.
+  std::map<std::size_t, std::string> pending_;
+  std::size_t next_ = 0;  ///< next position to write
   std::size_t finished_ = 0;
   std::vector<std::uint32_t> running_;  ///< indices of the cases now running
   std::size_t counts_[outcome_count] = {};

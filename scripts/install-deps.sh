@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config doxygen python3 libgtest-dev libgmock-dev libbenchmark-dev clang clang-format libclang-rt-14-dev
   libiberty-dev libeigen3-dev libglm-dev libboost-dev libomp-14-dev libcairo2-dev libfontconfig-dev libmpfr-dev
-  libxxhash-dev g++-aarch64-linux-gnu qemu-user libmpfr-dev:arm64)
+  libxxhash-dev g++-aarch64-linux-gnu qemu-user libmpfr-dev:arm64 nlohmann-json3-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,8 +1,12 @@
 #include "quor/world.hpp"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <limits>
+#include <vector>
 
+#include "batch/target.hpp"
 #include "body_motion.hpp"
 #include "quor/forces.hpp"
 #include "quor/panic.hpp"
@@ -11,6 +15,20 @@ namespace quor {
 namespace {
 
 HomVec4 plus(HomVec4 a, HomVec4 b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }
+
+/// The rest of a dynamic, active body's motion once its gravity is summed.
+void finishMove(QuorBody& body, HomVec4 force, const WorldSettings& settings, double dt) {
+  if (settings.damping != 0.0) force = plus(force, dampingForce(body.velocity, settings.damping));
+  detail::integrateStepInline(body, dt, force);
+}
+
+#if QUOR_PORTABLE_MATH
+// The gravity kernels read the bodies' positions as doubles, a body apart.
+static_assert(offsetof(QuorBody, position) == 0 && sizeof(QuorBody) % sizeof(double) == 0);
+// Bodies whose gravity one call of the kernel sums: its forces stay on the
+// stack, and the threads share the work in blocks.
+constexpr std::size_t GRAVITY_BLOCK = 64;
+#endif
 
 }  // namespace
 
@@ -55,9 +73,35 @@ void QuorWorld::step(double dt) {
   pulls_.clear();
   for (const std::uint32_t k : attractors_) pulls_.push_back({k, bodies_[k].position, bodies_[k].mass});
 
+#if QUOR_PORTABLE_MATH
+  // The correctly rounded acos, sin and cos have their first passes in SIMD
+  // lanes: the pulls on several bodies are summed at once, each body's in
+  // attractor order, with the bits of move().
+  std::vector<batch::Attractor> attractors;
+  for (const Pull& pull : pulls_) {
+    attractors.push_back({pull.id, {pull.position.x, pull.position.y, pull.position.z, pull.position.w}, pull.mass});
+  }
+  const batch::KernelTable& kernels = batch::kernels();
+  const auto blocks = static_cast<std::ptrdiff_t>((bodies_.size() + GRAVITY_BLOCK - 1) / GRAVITY_BLOCK);
+#pragma omp parallel for num_threads(threads_) if (threads_ > 1) schedule(static)
+  for (std::ptrdiff_t b = 0; b < blocks; ++b) {
+    const std::size_t begin = static_cast<std::size_t>(b) * GRAVITY_BLOCK;
+    const std::size_t n = std::min(GRAVITY_BLOCK, bodies_.size() - begin);
+    double forces[4 * GRAVITY_BLOCK];
+    kernels.gravity(&bodies_[begin].position.x, sizeof(QuorBody) / sizeof(double), static_cast<std::uint32_t>(begin), n,
+                    attractors.data(), attractors.size(), settings_.G, forces);
+    for (std::size_t j = 0; j < n; ++j) {
+      QuorBody& body = bodies_[begin + j];
+      if (body.body_type != QuorBody::BodyType::dynamic || !body.active) continue;
+      const double* f = &forces[4 * j];
+      finishMove(body, {f[0], f[1], f[2], f[3]}, settings_, dt);
+    }
+  }
+#else
   const auto count = static_cast<std::ptrdiff_t>(bodies_.size());
 #pragma omp parallel for num_threads(threads_) if (threads_ > 1) schedule(static)
   for (std::ptrdiff_t i = 0; i < count; ++i) move(static_cast<std::size_t>(i), dt);
+#endif
 
   contacts_ = findContacts(bodies_, settings_.contact_threshold, threads_);
 }
@@ -69,8 +113,7 @@ void QuorWorld::move(std::size_t i, double dt) {
   for (const Pull& pull : pulls_) {
     if (pull.id != i) force = plus(force, detail::quorGravityInline(body, pull.position, pull.mass, settings_.G));
   }
-  if (settings_.damping != 0.0) force = plus(force, dampingForce(body.velocity, settings_.damping));
-  detail::integrateStepInline(body, dt, force);
+  finishMove(body, force, settings_, dt);
 }
 
 }  // namespace quor

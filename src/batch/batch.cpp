@@ -41,7 +41,7 @@ void rk4IntegrateBatch(std::span<GeodesicState> states, double t0, double t1, st
   // Contiguous shares of whole groups of eight states (two groups of four
   // AVX2 lanes), so that no thread finishes a group in narrower lanes.
   const std::size_t shares = std::min<std::size_t>(static_cast<std::size_t>(threads), (n + 7) / 8);
-  const std::size_t share = (n / shares + 7) / 8 * 8;
+  const std::size_t share = ((n + shares - 1) / shares + 7) / 8 * 8;
   const auto count = static_cast<std::ptrdiff_t>(shares);
 #pragma omp parallel for num_threads(threads) if (shares > 1) schedule(static, 1)
   for (std::ptrdiff_t k = 0; k < count; ++k) {

@@ -28,6 +28,7 @@ template <int W>
 
 template <int W>
 [[gnu::always_inline]] inline void store4(double* base, const Vec4<W>& v) {
+#pragma GCC unroll 8
   for (std::size_t c = 0; c < 4; ++c) scatter<W>(base, 4, c, v.c[c]);
 }
 
@@ -48,7 +49,7 @@ template <int W>
   const Vec<W> one = splat<W>(1.0);
   // std::min(d, 1.0) is d unless 1.0 < d; a NaN ratio becomes 1.
   const Vec<W> cos_theta = select<W>(d != d, one, select<W>(one < d, one, d));
-  return perLane<W>(laneAcos, cos_theta, degenerate, 0.0);
+  return acosLanes<W>(cos_theta, degenerate, 0.0);
 }
 
 /// logMap: zero where d < 1e-15 or |sin d| < 1e-15.
@@ -56,12 +57,13 @@ template <int W>
 [[gnu::always_inline]] inline Vec4<W> logMapLanes(const Vec4<W>& p, const Vec4<W>& q) {
   const Vec<W> d = fsDistanceLanes(p, q);
   const Mask<W> coincide = d < 1e-15;
-  const Vec<W> sin_d = perLane<W>(laneSin, d, coincide, 1.0);
+  const Vec<W> sin_d = sinLanes<W>(d, coincide, 1.0);
   const Mask<W> zero = coincide | (abs<W>(sin_d) < 1e-15);
-  const Vec<W> cos_d = perLane<W>(laneCos, d, zero, 0.0);
+  const Vec<W> cos_d = cosLanes<W>(d, zero, 0.0);
   const Vec<W> scale = d / sin_d;
   const Vec<W> none = splat<W>(0.0);
   Vec4<W> r;
+#pragma GCC unroll 8
   for (int c = 0; c < 4; ++c) r.c[c] = select<W>(zero, none, scale * (q.c[c] - cos_d * p.c[c]));
   return r;
 }
@@ -72,10 +74,11 @@ template <int W>
   const Vec<W> speed = sqrt<W>(dot(v, v));
   const Mask<W> still = speed < 1e-15;
   const Vec<W> theta = speed * 1.0;
-  const Vec<W> ct = perLane<W>(laneCos, theta, still, 0.0);
-  const Vec<W> sn = perLane<W>(laneSin, theta, still, 0.0);
+  const Vec<W> ct = cosLanes<W>(theta, still, 0.0);
+  const Vec<W> sn = sinLanes<W>(theta, still, 0.0);
   const Vec<W> inv_speed = 1.0 / speed;
   Vec4<W> r;
+#pragma GCC unroll 8
   for (int c = 0; c < 4; ++c) r.c[c] = select<W>(still, p.c[c], ct * p.c[c] + (sn * v.c[c]) * inv_speed);
   return r;
 }
@@ -84,13 +87,14 @@ template <int W>
 [[gnu::always_inline]] inline Vec4<W> parallelTransportLanes(const Vec4<W>& p, const Vec4<W>& v, const Vec4<W>& w,
                                                              Vec<W> t) {
   const Mask<W> none = {};  // every lane needs both
-  const Vec<W> ct = perLane<W>(laneCos, t, none, 0.0);
-  const Vec<W> st = perLane<W>(laneSin, t, none, 0.0);
+  const Vec<W> ct = cosLanes<W>(t, none, 0.0);
+  const Vec<W> st = sinLanes<W>(t, none, 0.0);
   const Vec<W> wp = dot(w, p);
   const Vec<W> wv = dot(w, v);
   const Vec<W> along_p = wp * ct - wv * st;
   const Vec<W> along_v = wp * st + wv * ct;
   Vec4<W> r;
+#pragma GCC unroll 8
   for (int c = 0; c < 4; ++c) {
     const Vec<W> parallel = along_p * p.c[c] + along_v * v.c[c];
     const Vec<W> perp = (w.c[c] - wp * p.c[c]) - wv * v.c[c];
@@ -103,8 +107,10 @@ template <int W>
 template <int W>
 [[gnu::always_inline]] inline Vec4<W> applyLanes(const double* m, const Vec4<W>& x) {
   Vec4<W> r;
+#pragma GCC unroll 8
   for (int row = 0; row < 4; ++row) {
     Vec<W> acc = splat<W>(0.0);
+#pragma GCC unroll 8
     for (int col = 0; col < 4; ++col) acc = acc + splat<W>(m[col * 4 + row]) * x.c[col];
     r.c[row] = acc;
   }
@@ -118,6 +124,7 @@ void fsDistanceKernel(const double* a, const double* b, double* out, std::size_t
   std::size_t i = 0;
   for (; i + W <= n; i += W) {
     const Vec<W> d = fsDistanceLanes(load4<W>(a + 4 * i), load4<W>(b + 4 * i));
+#pragma GCC unroll 8
     for (int j = 0; j < W; ++j) out[i + j] = d[j];
   }
   for (; i < n; ++i) out[i] = fsDistanceLanes(load4<1>(a + 4 * i), load4<1>(b + 4 * i))[0];
@@ -158,6 +165,66 @@ void applyKernel(const double* m, const double* in, double* out, std::size_t n) 
   for (; i < n; ++i) store4<1>(out + 4 * i, applyLanes(m, load4<1>(in + 4 * i)));
 }
 
+// The world's gravity: W bodies against each attractor in turn, as
+// QuorWorld::move and quorGravity (body_motion.hpp) compute it for one.
+
+template <int W>
+[[gnu::always_inline]] inline void gravityLanes(const double* positions, std::size_t stride, std::uint32_t first_id,
+                                                const Attractor* attractors, std::size_t n_attractors, double G,
+                                                double* forces) {
+  Vec4<W> p;
+#pragma GCC unroll 8
+  for (std::size_t c = 0; c < 4; ++c) p.c[c] = gather<W>(positions, stride, c);
+  Mask<W> id;
+#pragma GCC unroll 8
+  for (int l = 0; l < W; ++l) id[l] = first_id + l;
+  const Vec<W> none = splat<W>(0.0);
+  Vec4<W> force = {{none, none, none, none}};
+  for (std::size_t k = 0; k < n_attractors; ++k) {
+    const Attractor& a = attractors[k];
+    Vec4<W> q;
+#pragma GCC unroll 8
+    for (int c = 0; c < 4; ++c) q.c[c] = splat<W>(a.position[c]);
+    const Vec<W> d = fsDistanceLanes(p, q);
+    // Coincident and antipodal attractors pull with zero force.
+    const Mask<W> near = d < 1e-10;
+    const Vec<W> sin_d = sinLanes<W>(d, near, 1.0);
+    // logMapAtDistance: a zero tangent where |sin d| < 1e-15.
+    const Mask<W> flat = near | (abs<W>(sin_d) < 1e-15);
+    const Vec<W> cos_d = cosLanes<W>(d, flat, 0.0);
+    const Vec<W> scale = d / sin_d;
+    Vec4<W> tangent;
+#pragma GCC unroll 8
+    for (int c = 0; c < 4; ++c) tangent.c[c] = scale * (q.c[c] - cos_d * p.c[c]);
+    const Vec<W> t_norm = sqrt<W>(dot(tangent, tangent));
+    const Mask<W> zero = flat | (t_norm < 1e-15);
+    const Vec<W> denom = sin_d * sin_d + 1e-10;
+    const Vec<W> magnitude = (G * a.mass) / denom;
+    // A body does not pull itself: its sum skips it, as move() does.
+    const Mask<W> self = id == static_cast<std::int64_t>(a.id);
+#pragma GCC unroll 8
+    for (int c = 0; c < 4; ++c) {
+      const Vec<W> pull = select<W>(zero, none, (magnitude * tangent.c[c]) / t_norm);
+      force.c[c] = select<W>(self, force.c[c], force.c[c] + pull);
+    }
+  }
+  store4<W>(forces, force);
+}
+
+template <int W>
+void gravityKernel(const double* positions, std::size_t stride, std::uint32_t first_id, std::size_t n,
+                   const Attractor* attractors, std::size_t n_attractors, double G, double* forces) {
+  std::size_t i = 0;
+  for (; i + W <= n; i += W) {
+    gravityLanes<W>(positions + i * stride, stride, first_id + static_cast<std::uint32_t>(i), attractors, n_attractors,
+                    G, forces + 4 * i);
+  }
+  for (; i < n; ++i) {
+    gravityLanes<1>(positions + i * stride, stride, first_id + static_cast<std::uint32_t>(i), attractors, n_attractors,
+                    G, forces + 4 * i);
+  }
+}
+
 // The free geodesic in RK4 steps, G groups of W states side by side: one
 // trajectory is a chain of dependent steps, so independent groups in the
 // same loop give the CPU work to overlap.
@@ -173,6 +240,7 @@ template <int W>
 [[gnu::always_inline]] inline State<W> freeRhs(const State<W>& s) {
   const Vec<W> k = -(((s.v[0] * s.v[0] + s.v[1] * s.v[1]) + s.v[2] * s.v[2]) + s.v[3] * s.v[3]);
   State<W> r;
+#pragma GCC unroll 8
   for (int c = 0; c < 4; ++c) {
     r.q[c] = s.v[c];
     r.v[c] = k * s.q[c];
@@ -184,6 +252,7 @@ template <int W>
 template <int W>
 [[gnu::always_inline]] inline State<W> advance(const State<W>& y, Vec<W> a, const State<W>& k) {
   State<W> r;
+#pragma GCC unroll 8
   for (int c = 0; c < 4; ++c) {
     r.q[c] = y.q[c] + a * k.q[c];
     r.v[c] = y.v[c] + a * k.v[c];
@@ -199,6 +268,7 @@ template <int W>
   const State<W> k2 = freeRhs(advance(y, half_h, k1));
   // (k1 + 2·k2) now, so that k1 and k2 need no register after this.
   State<W> front;
+#pragma GCC unroll 8
   for (int c = 0; c < 4; ++c) {
     front.q[c] = k1.q[c] + two * k2.q[c];
     front.v[c] = k1.v[c] + two * k2.v[c];
@@ -206,6 +276,7 @@ template <int W>
   const State<W> k3 = freeRhs(advance(y, half_h, k2));
   const State<W> k4 = freeRhs(advance(y, h, k3));
   State<W> r;
+#pragma GCC unroll 8
   for (int c = 0; c < 4; ++c) {
     r.q[c] = y.q[c] + sixth_h * (front.q[c] + (two * k3.q[c] + k4.q[c]));
     r.v[c] = y.v[c] + sixth_h * (front.v[c] + (two * k3.v[c] + k4.v[c]));
@@ -216,6 +287,7 @@ template <int W>
 template <int W>
 [[gnu::always_inline]] inline State<W> loadState(const double* s) {
   State<W> r;
+#pragma GCC unroll 8
   for (std::size_t c = 0; c < 4; ++c) {
     r.q[c] = gather<W>(s, 8, c);
     r.v[c] = gather<W>(s, 8, 4 + c);
@@ -225,6 +297,7 @@ template <int W>
 
 template <int W>
 [[gnu::always_inline]] inline void storeState(double* s, const State<W>& y) {
+#pragma GCC unroll 8
   for (std::size_t c = 0; c < 4; ++c) {
     scatter<W>(s, 8, c, y.q[c]);
     scatter<W>(s, 8, 4 + c, y.v[c]);
@@ -238,10 +311,13 @@ template <int W, int G>
   const Vec<W> half_h = splat<W>(0.5 * h);
   const Vec<W> sixth_h = splat<W>(h / 6.0);
   State<W> y[G];
+#pragma GCC unroll 8
   for (int g = 0; g < G; ++g) y[g] = loadState<W>(s + 8 * W * g);
   for (std::uint32_t k = 0; k < n_steps; ++k) {
+#pragma GCC unroll 8
     for (int g = 0; g < G; ++g) y[g] = rk4Step(y[g], hv, half_h, sixth_h);
   }
+#pragma GCC unroll 8
   for (int g = 0; g < G; ++g) storeState<W>(s + 8 * W * g, y[g]);
 }
 
@@ -256,8 +332,8 @@ void rk4FreeKernel(double* states, std::size_t n, double h, std::uint32_t n_step
 /// The table of one target: W lanes, G groups of them in the integration.
 template <int W, int G>
 constexpr KernelTable kernelsOfWidth() {
-  return {rk4FreeKernel<W, G>, fsDistanceKernel<W>,        logMapKernel<W>,
-          expMapKernel<W>,     parallelTransportKernel<W>, applyKernel<W>};
+  return {rk4FreeKernel<W, G>,        fsDistanceKernel<W>, logMapKernel<W>, expMapKernel<W>,
+          parallelTransportKernel<W>, applyKernel<W>,      gravityKernel<W>};
 }
 
 }  // namespace

@@ -4,6 +4,10 @@
 // lanes are compared with; the same text compiled with -mavx2 gives the AVX2
 // path, on x86-64 without it SSE2, on aarch64 NEON.
 //
+// Every loop over lanes or components carries `#pragma GCC unroll`: at -O2
+// GCC keeps such loops, and the vectors go through memory (the integration
+// ran 2.3 times slower than at -O3).
+//
 // Every lane does exactly the operations of the scalar code, each rounded on
 // its own (the library builds with -ffp-contract=off, and none of these
 // targets is given a fused multiply-add), so each lane has the scalar bits.
@@ -42,6 +46,7 @@ using Mask = typename LaneTypes<W>::mask;
 template <int W>
 [[gnu::always_inline]] inline Vec<W> splat(double x) {
   Vec<W> r;
+#pragma GCC unroll 8
   for (int j = 0; j < W; ++j) r[j] = x;
   return r;
 }
@@ -50,12 +55,14 @@ template <int W>
 template <int W>
 [[gnu::always_inline]] inline Vec<W> gather(const double* base, std::size_t stride, std::size_t c) {
   Vec<W> r;
+#pragma GCC unroll 8
   for (int j = 0; j < W; ++j) r[j] = base[j * stride + c];
   return r;
 }
 
 template <int W>
 [[gnu::always_inline]] inline void scatter(double* base, std::size_t stride, std::size_t c, Vec<W> x) {
+#pragma GCC unroll 8
   for (int j = 0; j < W; ++j) base[j * stride + c] = x[j];
 }
 
@@ -90,15 +97,6 @@ template <int W>
 template <int W>
 [[gnu::always_inline]] inline Vec<W> select(Mask<W> m, Vec<W> yes, Vec<W> no) {
   return m ? yes : no;
-}
-
-/// f applied to each lane whose mask is clear; `skipped` in the others, where
-/// the caller throws the value away (and f's cost is saved).
-template <int W, class F>
-[[gnu::always_inline]] inline Vec<W> perLane(F f, Vec<W> x, Mask<W> skip, double skipped) {
-  Vec<W> r;
-  for (int j = 0; j < W; ++j) r[j] = skip[j] ? skipped : f(x[j]);
-  return r;
 }
 
 }  // namespace

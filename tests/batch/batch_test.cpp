@@ -145,14 +145,18 @@ std::vector<GeodesicState> states(Inputs& in, std::size_t n) {
 
 TEST_P(Batch, Rk4IntegrateHasTheScalarBitsOnEveryThreadCount) {
   Inputs in(5);
-  const std::vector<GeodesicState> start = states(in, 45);
-  for (const std::uint32_t n_steps : {0u, 1u, 7u, 200u}) {
-    std::vector<GeodesicState> expected;
-    for (const GeodesicState& y : start) expected.push_back(n_steps == 0 ? y : integrated(y, 0.25, 2.0, n_steps));
-    for (const int threads : {1, 2, 3}) {
-      std::vector<GeodesicState> s = start;
-      rk4IntegrateBatch(s, 0.25, 2.0, n_steps, threads);
-      EXPECT_TRUE(sameStates(expected, s)) << n_steps << " steps, " << threads << " threads";
+  // 17 and 45 states: shares of whole groups of eight that do not divide
+  // them evenly.
+  for (const std::size_t n : {17u, 45u}) {
+    const std::vector<GeodesicState> start = states(in, n);
+    for (const std::uint32_t n_steps : {0u, 1u, 7u, 200u}) {
+      std::vector<GeodesicState> expected;
+      for (const GeodesicState& y : start) expected.push_back(n_steps == 0 ? y : integrated(y, 0.25, 2.0, n_steps));
+      for (const int threads : {1, 2, 3}) {
+        std::vector<GeodesicState> s = start;
+        rk4IntegrateBatch(s, 0.25, 2.0, n_steps, threads);
+        EXPECT_TRUE(sameStates(expected, s)) << n << " states, " << n_steps << " steps, " << threads << " threads";
+      }
     }
   }
 }

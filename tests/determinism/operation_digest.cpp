@@ -27,6 +27,7 @@
 #include "quor/math.hpp"
 #include "quor/pgl4.hpp"
 #include "quor/projector.hpp"
+#include "quor/world.hpp"
 
 namespace {
 
@@ -235,6 +236,18 @@ const BatchEntry batch_operations[] = {
        }
        rk4IntegrateBatch(s, 0.0, 1.0, 50, 2);
        for (const GeodesicState& x : s) d.add(x.pos()), d.add(x.vel());
+     }},
+    {"QuorWorld::step",
+     [](Inputs& in, Digest& d, std::size_t n) {
+       // Three attractors; the portable build sums gravity in the lanes.
+       QuorWorld world({.G = 0.01, .damping = 0.1, .contact_threshold = 0.0});
+       for (std::size_t i = 0; i < n / 10 + 3; ++i) {
+         const HomVec4 p = in.point();
+         const HomVec4 v = in.tangent(p);
+         world.add(QuorBody::init(p, v, in.in(0.5, 2)), i < 3);
+       }
+       for (int step = 0; step < 10; ++step) world.step(0.01);
+       for (const QuorBody& b : world.bodies()) d.add(b.position), d.add(b.velocity);
      }},
     {"applyBatch",
      [](Inputs& in, Digest& d, std::size_t n) {

@@ -44,9 +44,52 @@ TEST(CommandLine, UsageErrors) {
            {"--filter"},
            {"--shuffle=yes", "p"},
            {"--frobnicate", "p"},
+           {"--color", "sometimes", "p"},
+           {"--shard-count", "0", "p"},
+           {"--shard-count", "3", "--shard-index", "3", "p"},
+           {"--stderr-tail", "x", "p"},
        }) {
     EXPECT_NE(parseCommandLine(args).error, "") << (args.empty() ? "(none)" : args[0]);
   }
+}
+
+TEST(CommandLine, AnUnknownOptionIsNamedAsSuchWhereverItStands) {
+  EXPECT_EQ(parseCommandLine({"--bogus"}).error, "unknown option --bogus");
+  EXPECT_EQ(parseCommandLine({"--bogus", "p"}).error, "unknown option --bogus");
+  EXPECT_TRUE(parseCommandLine({"--version"}).version);
+}
+
+TEST(CommandLine, TheShardFromTheEnvironmentUnlessGiven) {
+  struct Case {
+    std::vector<std::pair<const char*, const char*>> env;
+    std::uint32_t count, index;
+    bool error;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{}, 1, 0, false},
+           {{{"TEST_TOTAL_SHARDS", "4"}, {"TEST_SHARD_INDEX", "3"}}, 4, 3, false},
+           {{{"GTEST_TOTAL_SHARDS", "2"}, {"GTEST_SHARD_INDEX", "0"}}, 2, 0, false},
+           {{{"CI_NODE_TOTAL", "3"}, {"CI_NODE_INDEX", "3"}}, 3, 2, false},  // counted from 1
+           {{{"CI_NODE_TOTAL", "3"}, {"CI_NODE_INDEX", "0"}}, 1, 0, true},
+           {{{"TEST_TOTAL_SHARDS", "2"}, {"TEST_SHARD_INDEX", "2"}}, 2, 2, true},
+           {{{"TEST_TOTAL_SHARDS", "x"}, {"TEST_SHARD_INDEX", "0"}}, 1, 0, true},
+       }) {
+    Options o;
+    const std::string error = shardFromEnvironment(o, [&](const char* name) -> const char* {
+      for (const auto& [k, v] : c.env) {
+        if (std::string(k) == name) return v;
+      }
+      return nullptr;
+    });
+    EXPECT_EQ(!error.empty(), c.error) << error;
+    if (!c.error) {
+      EXPECT_EQ(o.shard_count, c.count);
+      EXPECT_EQ(o.shard_index, c.index);
+    }
+  }
+  Options given = parseCommandLine({"--shard-count", "2", "--shard-index", "1", "p"}).options;
+  EXPECT_EQ(shardFromEnvironment(given, [](const char*) { return "5"; }), "");
+  EXPECT_EQ(given.shard_count, 2u);
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 // A server that breaks the driver protocol in one chosen way, for the
-// client's tests: fake_server MODE --listen=-. Its two cases are
-// "fake.test.a" and "fake.test.b".
+// client's tests: fake_server MODE [ARG] --listen=-. Its two cases are
+// "fake.test.a" and "fake.test.b". The modes that start a process of their
+// own write its pid to the file ARG; "chatty" writes ARG MiB of standard
+// error in each case.
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -69,10 +73,28 @@ void sleepForever() {
   for (;;) ::pause();
 }
 
+/// Starts a process that sleeps holding the server's pipes, in a session of
+/// its own or in the server's process group, and notes its pid.
+void startSleeper(const char* pid_file, bool own_session) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (own_session) ::setsid();
+    sleepForever();
+  }
+  const std::string text = std::to_string(pid);
+  FILE* f = std::fopen(pid_file, "w");
+  if (f == nullptr) ::_exit(1);
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
+  const char* mode_arg = argc > 3 ? argv[2] : "";
+  const char* pid_file = mode_arg;
+  if (mode == "sleeper_at_start") startSleeper(pid_file, false);
   if (mode == "silent") sleepForever();
   if (mode == "wrong_version") {
     send(message(0, text("0.12.9")));
@@ -94,6 +116,25 @@ int main(int argc, char** argv) {
     if (mode == "close_output") {
       ::close(STDOUT_FILENO);
       sleepForever();
+    } else if (mode == "setsid_sleeper_then_hang") {
+      startSleeper(pid_file, true);
+      sleepForever();
+    } else if (mode == "sleeper_then_exit" || mode == "setsid_sleeper_then_exit") {
+      startSleeper(pid_file, mode == "setsid_sleeper_then_exit");
+      ::_exit(5);
+    } else if (mode == "chatty") {
+      std::string mib(std::size_t{1} << 20, 'e');
+      for (std::size_t i = 63; i < mib.size(); i += 64) mib[i] = '\n';
+      for (int i = std::atoi(mode_arg); i > 0; --i) {
+        for (std::size_t done = 0; done < mib.size();) {
+          const ssize_t n = ::write(STDERR_FILENO, mib.data() + done, mib.size() - done);
+          if (n <= 0) ::_exit(1);
+          done += static_cast<std::size_t>(n);
+        }
+      }
+      put32(body, index);
+      put32(body, 0);
+      send(message(4, body));
     } else if (mode == "wrong_index") {
       put32(body, index + 1);
       put32(body, 0);

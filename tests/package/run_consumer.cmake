@@ -7,8 +7,14 @@
 #                       installs it into PREFIX, emptied first
 #      find_package     a CMake project that finds the package in PREFIX
 #      pkg_config       a compiler command built from `pkg-config --cflags --libs quor`
+#      pkg_config_both  the builds STATIC_BUILD and SHARED_BUILD installed into one
+#                       PREFIX, shared last as distributions do; the program linked
+#                       with the static library by `pkg-config --static`
 #      add_subdirectory a CMake project that adds quor's sources as a subfolder
 #      fetchcontent     a CMake project that takes them through FetchContent
+#      install_driver   installs BUILD_DIR (this build, with its driver) into PREFIX
+#      driver           a CMake project that runs cases of its own through the
+#                       installed quor::driver and quor_discover_cases in CTest
 #
 # Every consumer must build without flags of its own and print EXPECTED.
 cmake_minimum_required(VERSION 3.25)
@@ -68,10 +74,30 @@ if(MODE STREQUAL "install")
       lib/pkgconfig/quor.pc share/doc/quor/LICENSE)
     expect_file(${PREFIX}/${file})
   endforeach()
+  if(EXISTS ${PREFIX}/bin/quor_driver)
+    message(FATAL_ERROR "the library alone installed quor_driver")
+  endif()
   if(SHARED)
     include(${here}/shared_library.cmake)
   else()
     expect_file(${PREFIX}/lib/libquor.a)
+  endif()
+elseif(MODE STREQUAL "install_driver")
+  file(REMOVE_RECURSE ${PREFIX})
+  run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX})
+  foreach(file bin/quor_driver lib/cmake/quor/quorDriverTargets.cmake lib/cmake/quor/QuorDiscoverCases.cmake
+      lib/cmake/quor/QuorDiscoverCasesAtTestTime.cmake)
+    expect_file(${PREFIX}/${file})
+  endforeach()
+elseif(MODE STREQUAL "driver")
+  file(REMOVE_RECURSE ${WORK_DIR})
+  configure_and_build(${here}/driver ${WORK_DIR} -DCMAKE_PREFIX_PATH=${PREFIX})
+  execute_process(COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${WORK_DIR} --output-on-failure
+    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  message("${output}")
+  if(NOT status EQUAL 0 OR NOT output MATCHES "100% tests passed, 0 tests failed out of 2"
+     OR NOT output MATCHES "consumer: consumer\\.test\\.antipodes are the same projective point")
+    message(FATAL_ERROR "the consumer's cases did not run and pass through quor::driver (${status})")
   endif()
 elseif(MODE STREQUAL "find_package")
   file(REMOVE_RECURSE ${WORK_DIR})
@@ -89,6 +115,21 @@ elseif(MODE STREQUAL "pkg_config")
   file(MAKE_DIRECTORY ${WORK_DIR})
   run(${CXX} ${here}/consumer.cpp ${flags} -o ${WORK_DIR}/consumer)
   run_consumer(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${PREFIX}/lib ${WORK_DIR}/consumer)
+elseif(MODE STREQUAL "pkg_config_both")
+  file(REMOVE_RECURSE ${PREFIX})
+  run(${CMAKE_COMMAND} --install ${STATIC_BUILD} --prefix ${PREFIX})
+  run(${CMAKE_COMMAND} --install ${SHARED_BUILD} --prefix ${PREFIX})
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${PREFIX}/lib/pkgconfig pkg-config --static --cflags
+    --libs quor RESULT_VARIABLE status OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "pkg-config --static --cflags --libs quor answered (${status}): ${flags}")
+  endif()
+  # The static archive by name, as a fully static link would take it.
+  string(REPLACE "-lquor" "-l:libquor.a" flags "${flags}")
+  separate_arguments(flags UNIX_COMMAND "${flags}")
+  file(MAKE_DIRECTORY ${WORK_DIR})
+  run(${CXX} ${here}/consumer.cpp ${flags} -o ${WORK_DIR}/consumer)
+  run_consumer(${WORK_DIR}/consumer)
 elseif(MODE STREQUAL "add_subdirectory" OR MODE STREQUAL "fetchcontent")
   # The build folder is kept between runs, so quor is built once and then
   # only what changed.

@@ -1,0 +1,33 @@
+# Checks the time limits that quor_discover_cases gives the cases of quor_test:
+# 60 s for the driver and 90 s for CTest, but for the cases that
+# CASE_TIMEOUTS names, 90 s and 120 s. Runs the script CTest would include
+# (SCRIPT), with add_test and set_tests_properties taking notes instead.
+set(seen_default OFF)
+set(seen_own OFF)
+function(add_test name)
+  set(command "${ARGN}")
+  set_property(GLOBAL PROPERTY "command:${name}" "${command}")
+endfunction()
+function(set_tests_properties name properties timeout_key ctest_limit)
+  get_property(command GLOBAL PROPERTY "command:${name}")
+  if(name MATCHES "Physics: Damping")
+    set(want_driver 90)
+    set(want_ctest 120)
+    set(seen_own ON PARENT_SCOPE)
+  else()
+    set(want_driver 60)
+    set(want_ctest 90)
+    set(seen_default ON PARENT_SCOPE)
+  endif()
+  list(FIND command --timeout at)
+  math(EXPR at "${at} + 1")
+  list(GET command ${at} driver_limit)
+  if(NOT timeout_key STREQUAL "TIMEOUT" OR NOT driver_limit EQUAL want_driver OR NOT ctest_limit EQUAL want_ctest)
+    message(FATAL_ERROR "${name}: want --timeout ${want_driver} and TIMEOUT ${want_ctest}, not ${driver_limit} and "
+      "${timeout_key} ${ctest_limit}")
+  endif()
+endfunction()
+include(${SCRIPT})
+if(NOT seen_default OR NOT seen_own)
+  message(FATAL_ERROR "no case with the default limit (${seen_default}) or with its own (${seen_own})")
+endif()
