@@ -4,6 +4,7 @@
 #include "quor/snapshot.hpp"
 
 #include <cinttypes>
+#include <cstdarg>
 #include <cstdio>
 #include <limits>
 #include <utility>
@@ -41,9 +42,12 @@ constexpr std::uint8_t MATH_MODE = 1;
 constexpr std::uint8_t MATH_MODE = 0;
 #endif
 
-SnapshotError fault(std::uint64_t offset, const char* format, auto... args) {
+[[gnu::format(printf, 2, 3)]] SnapshotError fault(std::uint64_t offset, const char* format, ...) {
   char text[160];
-  std::snprintf(text, sizeof text, format, args...);
+  std::va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
   return {text, offset};
 }
 

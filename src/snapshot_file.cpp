@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "quor/snapshot.hpp"
@@ -52,8 +53,12 @@ std::filesystem::path temporaryBeside(const std::filesystem::path& path, Descrip
     // std::to_string would export a table of the standard library's.
     char suffix[48];
     std::snprintf(suffix, sizeof suffix, ".%ld.%u.tmp", static_cast<long>(::getpid()), counter++);
+    // Appended piece by piece: GCC 12 at -O3 warns wrongly about "." + name.
+    std::string name = ".";
+    name += path.filename().native();
+    name += suffix;
     std::filesystem::path tmp = path;
-    tmp.replace_filename("." + path.filename().string() + suffix);
+    tmp.replace_filename(name);
     file.fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (file.fd >= 0) return tmp;
     error = errno;

@@ -90,7 +90,7 @@ bool parse(const std::string& text, T& value) {
 struct Stepping {
   long long steps = 0;
   double dt = 0;
-  bool dt_given = false;
+  bool dt_given = false;  // otherwise start() sets dt from the snapshot
   int threads = 1;
 };
 
@@ -119,15 +119,24 @@ int scene(const Arguments& args) {
   return error.ok() ? 0 : fileFault(args["--out"], error);
 }
 
-int run(const Arguments& args) {
-  Stepping s;
+// The start of run and replay: the options checked (FILE and the option
+// named `needs`), FILE loaded and set to the threads asked for. 0 when all is
+// well, otherwise the exit status.
+int start(const Arguments& args, const char* needs, const char* shape, Stepping& s, QuorWorld& world) {
   std::string problem = parseStepping(args, s);
-  if (args.words.size() != 1 || !args.has("--out")) problem = "run takes a FILE, --steps N and --out FILE2";
+  if (args.words.size() != 1 || !args.has(needs)) problem = shape;
   if (!problem.empty()) return usage(problem);
-  QuorWorld world;
   if (const SnapshotError e = loadSnapshotFile(args.words[0], world); !e.ok()) return fileFault(args.words[0], e);
   world.setThreads(s.threads);
-  const double dt = s.dt_given ? s.dt : world.lastStepSize();
+  if (!s.dt_given) s.dt = world.lastStepSize();
+  return 0;
+}
+
+int run(const Arguments& args) {
+  Stepping s;
+  QuorWorld world;
+  if (const int status = start(args, "--out", "run takes a FILE, --steps N and --out FILE2", s, world)) return status;
+  const double dt = s.dt;
   std::vector<std::uint8_t> recording;
   for (long long k = 0; k < s.steps; ++k) {
     world.step(dt);
@@ -196,15 +205,12 @@ int diff(const Arguments& args) {
 // recording (`run --record`): the first step where the two runs part.
 int replay(const Arguments& args) {
   Stepping s;
-  std::string problem = parseStepping(args, s);
-  if (args.words.size() != 1 || !args.has("--check")) problem = "replay takes a FILE, --steps N and --check RECORDING";
-  if (!problem.empty()) return usage(problem);
   QuorWorld world;
-  if (const SnapshotError e = loadSnapshotFile(args.words[0], world); !e.ok()) return fileFault(args.words[0], e);
+  const char* shape = "replay takes a FILE, --steps N and --check RECORDING";
+  if (const int status = start(args, "--check", shape, s, world)) return status;
   std::vector<std::uint8_t> recording;
   if (const SnapshotError e = readFile(args["--check"], recording); !e.ok()) return fileFault(args["--check"], e);
-  world.setThreads(s.threads);
-  const double dt = s.dt_given ? s.dt : world.lastStepSize();
+  const double dt = s.dt;
   std::size_t at = 0;
   QuorWorld other;
   for (long long k = 1; k <= s.steps; ++k) {

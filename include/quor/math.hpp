@@ -7,9 +7,28 @@
 
 #include <cmath>
 
+#include "quor/export.hpp"
+
 #if QUOR_PORTABLE_MATH
 #include "quor/portable_math.hpp"
 #endif
+
+/// The math mode is part of the link: every translation unit that includes
+/// this header refers to a symbol that only a library built in the same mode
+/// defines, so a program that mixes the modes (its inline code with one set
+/// of functions, the library with the other, and two different definitions
+/// of the same inline functions) fails to link, naming the option.
+namespace quor::detail {
+#if QUOR_PORTABLE_MATH
+/// Defined by a library built with QUOR_PORTABLE_MATH=ON.
+QUOR_API extern const char needs_a_library_built_with_QUOR_PORTABLE_MATH_ON;
+[[gnu::used]] static const char* const math_mode_tag = &needs_a_library_built_with_QUOR_PORTABLE_MATH_ON;
+#else
+/// Defined by a library built without QUOR_PORTABLE_MATH.
+QUOR_API extern const char needs_a_library_built_without_QUOR_PORTABLE_MATH;
+[[gnu::used]] static const char* const math_mode_tag = &needs_a_library_built_without_QUOR_PORTABLE_MATH;
+#endif
+}  // namespace quor::detail
 
 /// The functions every cos, sin, acos and pow of the library goes through.
 namespace quor::math {

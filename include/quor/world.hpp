@@ -41,9 +41,15 @@ struct WorldSettings {
   double contact_threshold = 0.0;
 };
 
-/// Bodies of every kind in flat arrays, stepped together. The world calls
-/// quorGravity, dampingForce, integrateStep and checkCollision and nothing
-/// else, so its results are theirs, bit for bit.
+/// Bodies of every kind in flat arrays, stepped together. The world computes
+/// what quorGravity, dampingForce, integrateStep and checkCollision compute,
+/// from the same inline definitions as those functions, in the order below:
+/// its results are theirs, bit for bit, with one exception. Once a field is
+/// NaN, the same fields are NaN as in the plain loop, but the sign and
+/// payload of those NaNs may differ from it: the compiler may swap the
+/// operands of + and × where it inlines them, and on x86-64 a NaN result
+/// carries the first operand's NaN. worldDigest hashes every NaN as one, so
+/// digests are the same.
 ///
 /// step(dt) runs two phases in this order:
 ///  1. Motion. The attractors' positions and masses are read first, all at

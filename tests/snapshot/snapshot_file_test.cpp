@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -75,12 +76,23 @@ TEST_F(SnapshotFile, AFullDiskLeavesTheOldFileIntact) {
 TEST_F(SnapshotFile, AMissingOrReadOnlyFolderIsAnError) {
   const SnapshotError missing = saveSnapshotFile(test::oddWorld(), dir_ / "no such folder" / "world.snap");
   EXPECT_EQ(missing.message(), "byte 0: cannot create a file in the folder: No such file or directory");
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+
   const fs::path path = dir_ / "world.snap";
   ASSERT_TRUE(saveSnapshotFile(test::oddWorld(), path).ok());
-  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-  const SnapshotError readonly = saveSnapshotFile(QuorWorld{}, path);
-  EXPECT_EQ(readonly.message(), "byte 0: cannot create a file in the folder: Permission denied");
+  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  // Root writes into read-only folders: the save runs in a child that is
+  // "nobody" then, and says by its status whether the message was right.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+    const SnapshotError readonly = saveSnapshotFile(QuorWorld{}, path);
+    ::_exit(readonly.message() == "byte 0: cannot create a file in the folder: Permission denied" ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   QuorWorld loaded;
   EXPECT_TRUE(loadSnapshotFile(path, loaded).ok());
   EXPECT_EQ(loaded.size(), test::oddWorld().size());

@@ -31,6 +31,7 @@ TEST(Snapshot, ALoadedWorldContinuesBitForBit) {
       SCOPED_TRACE(::testing::Message() << k << " steps before saving, " << threads << " threads");
       QuorWorld original = test::oddWorld();
       for (int s = 0; s < k; ++s) original.step(0.01);
+      EXPECT_EQ(original.lastStepSize(), k == 0 ? 0.0125 : 0.01);  // a step records its dt
       QuorWorld loaded;
       loaded.setThreads(threads);
       ASSERT_EQ(loadSnapshot(saveSnapshot(original), loaded).message(), "ok");
