@@ -57,7 +57,11 @@ std::string SnapshotError::message() const {
   if (ok()) return "ok";
   char where[32];
   std::snprintf(where, sizeof where, "byte %" PRIu64 ": ", offset);
-  return where + problem;
+  // Appended, not where + problem: that operator+ would be instantiated,
+  // and exported, outside the library's namespace.
+  std::string text = where;
+  text += problem;
+  return text;
 }
 
 std::vector<std::uint8_t> saveSnapshot(const QuorWorld& world) {
