@@ -6,6 +6,8 @@
 //
 //   quor_pinned_digests check PINS [--threads 1,2,3,4,7,8]
 //   quor_pinned_digests print                 the pins of this build, to commit
+//   quor_pinned_digests mode PINS             which of the file's pins this build
+//                                             must meet: portable, default or none
 //   quor_pinned_digests trace SCENE STEPS     every step's digest, one a line
 //   quor_pinned_digests dump SCENE STEP FILE  the snapshot after STEP steps
 //   quor_pinned_digests diff A B              the first field where two differ
@@ -187,6 +189,19 @@ int check(const char* path, const std::vector<int>& thread_counts) {
   return failures == 0 ? 0 : 1;
 }
 
+// "none" for a default build on a C library other than the pins' (the probe
+// differs): those pins are not this machine's to meet.
+int mode(const char* path) {
+  Pins pins;
+  if (!readPins(path, pins)) {
+    std::fprintf(stderr, "cannot read %s\n", path);
+    return 2;
+  }
+  const bool applies = std::strcmp(MODE, "default") != 0 || mathProbe() == pins.probe;
+  std::printf("%s\n", applies ? MODE : "none");
+  return 0;
+}
+
 int print() {
   if (std::strcmp(MODE, "default") == 0) std::printf("%s probe %s\n", MODE, mathProbe().c_str());
   for (const std::string_view view : scenes::names()) {
@@ -256,11 +271,12 @@ int main(int argc, char** argv) {
     if (!threads.empty()) return check(argv[2], threads);
   }
   if (command == "print" && argc == 2) return print();
+  if (command == "mode" && argc == 3) return mode(argv[2]);
   if (command == "trace" && argc == 4) return trace(argv[2], std::atoi(argv[3]));
   if (command == "dump" && argc == 5) return dump(argv[2], std::atoi(argv[3]), argv[4]);
   if (command == "diff" && argc == 4) return diff(argv[2], argv[3]);
   std::fprintf(stderr,
-               "usage: quor_pinned_digests check PINS [--threads 1,2,3,4,7,8] | print | trace SCENE STEPS |"
+               "usage: quor_pinned_digests check PINS [--threads 1,2,3,4,7,8] | print | mode PINS | trace SCENE STEPS |"
                " dump SCENE STEP FILE | diff A B\n");
   return 2;
 }
