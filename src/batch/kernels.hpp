@@ -52,20 +52,38 @@ template <int W>
   return acosLanes<W>(cos_theta, degenerate, 0.0);
 }
 
+/// logMapAtDistance: the tangent (d / sin d)·(q − cos d·p) at the distance d
+/// of p and q, not yet zeroed; `flat` flags the lanes whose tangent is zero
+/// (near, or |sin d| < 1e-15), where the sine and cosine are not computed.
+template <int W>
+struct LogLanes {
+  Vec4<W> tangent;
+  Vec<W> sin_d;
+  Mask<W> flat;
+};
+
+template <int W>
+[[gnu::always_inline]] inline LogLanes<W> logAtDistanceLanes(const Vec4<W>& p, const Vec4<W>& q, const Vec<W>& d,
+                                                             const Mask<W>& near) {
+  LogLanes<W> r;
+  r.sin_d = sinLanes<W>(d, near, 1.0);
+  r.flat = near | (abs<W>(r.sin_d) < 1e-15);
+  const Vec<W> cos_d = cosLanes<W>(d, r.flat, 0.0);
+  const Vec<W> scale = d / r.sin_d;
+#pragma GCC unroll 8
+  for (int c = 0; c < 4; ++c) r.tangent.c[c] = scale * (q.c[c] - cos_d * p.c[c]);
+  return r;
+}
+
 /// logMap: zero where d < 1e-15 or |sin d| < 1e-15.
 template <int W>
 [[gnu::always_inline]] inline Vec4<W> logMapLanes(const Vec4<W>& p, const Vec4<W>& q) {
   const Vec<W> d = fsDistanceLanes(p, q);
-  const Mask<W> coincide = d < 1e-15;
-  const Vec<W> sin_d = sinLanes<W>(d, coincide, 1.0);
-  const Mask<W> zero = coincide | (abs<W>(sin_d) < 1e-15);
-  const Vec<W> cos_d = cosLanes<W>(d, zero, 0.0);
-  const Vec<W> scale = d / sin_d;
+  LogLanes<W> log = logAtDistanceLanes<W>(p, q, d, d < 1e-15);
   const Vec<W> none = splat<W>(0.0);
-  Vec4<W> r;
 #pragma GCC unroll 8
-  for (int c = 0; c < 4; ++c) r.c[c] = select<W>(zero, none, scale * (q.c[c] - cos_d * p.c[c]));
-  return r;
+  for (int c = 0; c < 4; ++c) log.tangent.c[c] = select<W>(log.flat, none, log.tangent.c[c]);
+  return log.tangent;
 }
 
 /// geodesicScaled(p, v, 1.0): p itself where |v| < 1e-15.
@@ -187,18 +205,11 @@ template <int W>
     for (int c = 0; c < 4; ++c) q.c[c] = splat<W>(a.position[c]);
     const Vec<W> d = fsDistanceLanes(p, q);
     // Coincident and antipodal attractors pull with zero force.
-    const Mask<W> near = d < 1e-10;
-    const Vec<W> sin_d = sinLanes<W>(d, near, 1.0);
-    // logMapAtDistance: a zero tangent where |sin d| < 1e-15.
-    const Mask<W> flat = near | (abs<W>(sin_d) < 1e-15);
-    const Vec<W> cos_d = cosLanes<W>(d, flat, 0.0);
-    const Vec<W> scale = d / sin_d;
-    Vec4<W> tangent;
-#pragma GCC unroll 8
-    for (int c = 0; c < 4; ++c) tangent.c[c] = scale * (q.c[c] - cos_d * p.c[c]);
+    const LogLanes<W> log = logAtDistanceLanes<W>(p, q, d, d < 1e-10);
+    const Vec4<W>& tangent = log.tangent;
     const Vec<W> t_norm = sqrt<W>(dot(tangent, tangent));
-    const Mask<W> zero = flat | (t_norm < 1e-15);
-    const Vec<W> denom = sin_d * sin_d + 1e-10;
+    const Mask<W> zero = log.flat | (t_norm < 1e-15);
+    const Vec<W> denom = log.sin_d * log.sin_d + 1e-10;
     const Vec<W> magnitude = (G * a.mass) / denom;
     // A body does not pull itself: its sum skips it, as move() does.
     const Mask<W> self = id == static_cast<std::int64_t>(a.id);
