@@ -38,15 +38,17 @@ void rk4IntegrateBatch(std::span<GeodesicState> states, double t0, double t1, st
   const batch::KernelTable& kernels = batch::kernels();
   double* const first = states.data()->q.data();
   const std::size_t n = states.size();
-  // Contiguous shares of whole groups of eight states (two groups of four
-  // AVX2 lanes), so that no thread finishes a group in narrower lanes.
-  const std::size_t shares = std::min<std::size_t>(static_cast<std::size_t>(threads), (n + 7) / 8);
-  const std::size_t share = ((n + shares - 1) / shares + 7) / 8 * 8;
-  const auto count = static_cast<std::ptrdiff_t>(shares);
-#pragma omp parallel for num_threads(threads) if (shares > 1) schedule(static, 1)
+  // Chunks of whole groups of eight states (two groups of four AVX2 lanes),
+  // so that no chunk but the last finishes a group in narrower lanes, taken
+  // by whichever thread is free: a thread the system delays holds up the
+  // others by one chunk, not by its whole share.
+  const auto workers = static_cast<std::size_t>(threads);
+  const std::size_t chunk = workers == 1 ? n : std::max<std::size_t>(64, n / (32 * workers) / 8 * 8);
+  const auto count = static_cast<std::ptrdiff_t>((n + chunk - 1) / chunk);
+#pragma omp parallel for num_threads(threads) if (count > 1) schedule(dynamic, 1)
   for (std::ptrdiff_t k = 0; k < count; ++k) {
-    const std::size_t begin = static_cast<std::size_t>(k) * share;
-    if (begin < n) kernels.rk4_free(first + 8 * begin, std::min(share, n - begin), h, n_steps);
+    const std::size_t begin = static_cast<std::size_t>(k) * chunk;
+    kernels.rk4_free(first + 8 * begin, std::min(chunk, n - begin), h, n_steps);
   }
 }
 

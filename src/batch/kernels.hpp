@@ -21,15 +21,23 @@ struct Vec4 {
   Vec<W> c[4];  // x, y, z, w
 };
 
+/// W records of four doubles, `stride` doubles apart, from base.
 template <int W>
-[[gnu::always_inline]] inline Vec4<W> load4(const double* base) {
-  return {{gather<W>(base, 4, 0), gather<W>(base, 4, 1), gather<W>(base, 4, 2), gather<W>(base, 4, 3)}};
+[[gnu::always_inline]] inline Vec4<W> load4(const double* base, std::size_t stride = 4) {
+  const double* rows[W];
+#pragma GCC unroll 8
+  for (int j = 0; j < W; ++j) rows[j] = base + j * stride;
+  Vec4<W> r;
+  loadColumns4<W>(rows, r.c);
+  return r;
 }
 
 template <int W>
 [[gnu::always_inline]] inline void store4(double* base, const Vec4<W>& v) {
+  double* rows[W];
 #pragma GCC unroll 8
-  for (std::size_t c = 0; c < 4; ++c) scatter<W>(base, 4, c, v.c[c]);
+  for (int j = 0; j < W; ++j) rows[j] = base + 4 * j;
+  storeColumns4<W>(v.c, rows);
 }
 
 /// HomVec4::dot: ((a.x·b.x + a.y·b.y) + a.z·b.z) + a.w·b.w.
@@ -190,9 +198,7 @@ template <int W>
 [[gnu::always_inline]] inline void gravityLanes(const double* positions, std::size_t stride, std::uint32_t first_id,
                                                 const Attractor* attractors, std::size_t n_attractors, double G,
                                                 double* forces) {
-  Vec4<W> p;
-#pragma GCC unroll 8
-  for (std::size_t c = 0; c < 4; ++c) p.c[c] = gather<W>(positions, stride, c);
+  const Vec4<W> p = load4<W>(positions, stride);
   Mask<W> id;
 #pragma GCC unroll 8
   for (int l = 0; l < W; ++l) id[l] = first_id + l;

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -64,6 +65,95 @@ template <int W>
 [[gnu::always_inline]] inline void scatter(double* base, std::size_t stride, std::size_t c, Vec<W> x) {
 #pragma GCC unroll 8
   for (int j = 0; j < W; ++j) base[j * stride + c] = x[j];
+}
+
+/// The four doubles at each of W addresses as four lane vectors: columns[c]
+/// holds rows[j][c] in lane j. With two or four lanes, whole rows are loaded
+/// and transposed in registers; lane by lane, each double would take a load
+/// and an insert of its own.
+template <int W>
+[[gnu::always_inline]] inline void loadColumns4(const double* const (&rows)[W], Vec<W> (&columns)[4]) {
+  if constexpr (W == 4) {
+    Vec<W> r[4];
+#pragma GCC unroll 8
+    for (int j = 0; j < 4; ++j) std::memcpy(&r[j], rows[j], sizeof r[j]);
+    const Vec<W> t0 = __builtin_shufflevector(r[0], r[1], 0, 4, 2, 6);  // r0.0 r1.0 r0.2 r1.2
+    const Vec<W> t1 = __builtin_shufflevector(r[0], r[1], 1, 5, 3, 7);
+    const Vec<W> t2 = __builtin_shufflevector(r[2], r[3], 0, 4, 2, 6);
+    const Vec<W> t3 = __builtin_shufflevector(r[2], r[3], 1, 5, 3, 7);
+    columns[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    columns[1] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    columns[2] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    columns[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+  } else if constexpr (W == 2) {
+    Vec<W> r[2][2];  // [row][half]
+#pragma GCC unroll 8
+    for (int j = 0; j < 2; ++j) std::memcpy(&r[j], rows[j], sizeof r[j]);
+#pragma GCC unroll 8
+    for (int h = 0; h < 2; ++h) {
+      columns[2 * h] = __builtin_shufflevector(r[0][h], r[1][h], 0, 2);
+      columns[2 * h + 1] = __builtin_shufflevector(r[0][h], r[1][h], 1, 3);
+    }
+  } else {
+#pragma GCC unroll 8
+    for (int c = 0; c < 4; ++c) {
+#pragma GCC unroll 8
+      for (int j = 0; j < W; ++j) columns[c][j] = rows[j][c];
+    }
+  }
+}
+
+/// loadColumns4 for two doubles at each address.
+template <int W>
+[[gnu::always_inline]] inline void loadColumns2(const double* const (&rows)[W], Vec<W> (&columns)[2]) {
+  if constexpr (W == 4) {
+    typename LaneTypes<2>::vec r[4];
+#pragma GCC unroll 8
+    for (int j = 0; j < 4; ++j) std::memcpy(&r[j], rows[j], sizeof r[j]);
+    const Vec<W> even = __builtin_shufflevector(r[0], r[2], 0, 1, 2, 3);  // r0.0 r0.1 r2.0 r2.1
+    const Vec<W> odd = __builtin_shufflevector(r[1], r[3], 0, 1, 2, 3);
+    columns[0] = __builtin_shufflevector(even, odd, 0, 4, 2, 6);
+    columns[1] = __builtin_shufflevector(even, odd, 1, 5, 3, 7);
+  } else if constexpr (W == 2) {
+    Vec<W> r[2];
+#pragma GCC unroll 8
+    for (int j = 0; j < 2; ++j) std::memcpy(&r[j], rows[j], sizeof r[j]);
+    columns[0] = __builtin_shufflevector(r[0], r[1], 0, 2);
+    columns[1] = __builtin_shufflevector(r[0], r[1], 1, 3);
+  } else {
+#pragma GCC unroll 8
+    for (int c = 0; c < 2; ++c) {
+#pragma GCC unroll 8
+      for (int j = 0; j < W; ++j) columns[c][j] = rows[j][c];
+    }
+  }
+}
+
+/// loadColumns4 backwards: lane j of the four columns to rows[j].
+template <int W>
+[[gnu::always_inline]] inline void storeColumns4(const Vec<W> (&columns)[4], double* const (&rows)[W]) {
+  if constexpr (W == 4) {
+    const Vec<W> t0 = __builtin_shufflevector(columns[0], columns[1], 0, 4, 2, 6);
+    const Vec<W> t1 = __builtin_shufflevector(columns[0], columns[1], 1, 5, 3, 7);
+    const Vec<W> t2 = __builtin_shufflevector(columns[2], columns[3], 0, 4, 2, 6);
+    const Vec<W> t3 = __builtin_shufflevector(columns[2], columns[3], 1, 5, 3, 7);
+    const Vec<W> r[4] = {__builtin_shufflevector(t0, t2, 0, 1, 4, 5), __builtin_shufflevector(t1, t3, 0, 1, 4, 5),
+                         __builtin_shufflevector(t0, t2, 2, 3, 6, 7), __builtin_shufflevector(t1, t3, 2, 3, 6, 7)};
+#pragma GCC unroll 8
+    for (int j = 0; j < 4; ++j) std::memcpy(rows[j], &r[j], sizeof r[j]);
+  } else if constexpr (W == 2) {
+    const Vec<W> r[2][2] = {
+        {__builtin_shufflevector(columns[0], columns[1], 0, 2), __builtin_shufflevector(columns[2], columns[3], 0, 2)},
+        {__builtin_shufflevector(columns[0], columns[1], 1, 3), __builtin_shufflevector(columns[2], columns[3], 1, 3)}};
+#pragma GCC unroll 8
+    for (int j = 0; j < 2; ++j) std::memcpy(rows[j], &r[j], sizeof r[j]);
+  } else {
+#pragma GCC unroll 8
+    for (int c = 0; c < 4; ++c) {
+#pragma GCC unroll 8
+      for (int j = 0; j < W; ++j) rows[j][c] = columns[c][j];
+    }
+  }
 }
 
 /// The correctly rounded square root of each lane.

@@ -12,6 +12,7 @@
 // helpers of double_double.hpp are not called here, their lane forms are.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "../portable_math/tables.hpp"
@@ -79,28 +80,38 @@ template <int W>
   const Mask<W> j = lowBits<W>(shifted, 0x7f);
   const DdLanes<W> h = twoSum<W>(u_hi - (shifted - 0x1.8p52) * 0x1p-7, u_lo);
 
-  static constexpr double kFactor[4] = {-1.0, 1.0, 2.0, -2.0};
-  Vec<W> c[8], c1_head, c1_tail, base_hi, base_lo, k;
+  static_assert(offsetof(portable::AcosEntry, c1_tail) == offsetof(portable::AcosEntry, c1_head) + sizeof(double) &&
+                    sizeof(portable::Dd) == 2 * sizeof(double),
+                "the pairs read below are two adjacent doubles");
+  // Each lane's entries: c[0..3] and c[4..7] of its asin entry, and
+  // (c1_head, c1_tail) and base[which] of its acos entry.
+  const double *c_low[W], *c_high[W], *c1[W], *base[W];
 #pragma GCC unroll 8
   for (int l = 0; l < W; ++l) {
-    const portable::AsinEntry& a = portable::kAsin[j[l]];
-#pragma GCC unroll 8
-    for (int n = 0; n < 8; ++n) c[n][l] = a.c[n];
+    c_low[l] = portable::kAsin[j[l]].c;
+    c_high[l] = c_low[l] + 4;
     const portable::AcosEntry& e = portable::kAcos[j[l]];
-    c1_head[l] = e.c1_head;
-    c1_tail[l] = e.c1_tail;
-    base_hi[l] = e.base[which[l]].hi;
-    base_lo[l] = e.base[which[l]].lo;
-    k[l] = kFactor[which[l]];
+    c1[l] = &e.c1_head;
+    base[l] = &e.base[which[l]].hi;
   }
+  Vec<W> c[2][4], c1_parts[2], base_parts[2];
+  loadColumns4<W>(c_low, c[0]);
+  loadColumns4<W>(c_high, c[1]);
+  loadColumns2<W>(c1, c1_parts);
+  loadColumns2<W>(base, base_parts);
+  const Vec<W> c1_head = c1_parts[0], c1_tail = c1_parts[1], base_hi = base_parts[0], base_lo = base_parts[1];
+  // The factor of the linear term by `which`: -1, 1, 2, -2.
+  const Mask<W> negative = (which & 1) != 0;
+  const Vec<W> k = select<W>(big, select<W>(negative, splat<W>(-2.0), splat<W>(2.0)),
+                             select<W>(negative, splat<W>(1.0), splat<W>(-1.0)));
   // asinTail<true>.
   const Vec<W> hx = h.hi;
   const Vec<W> x2 = hx * hx;
   const Vec<W> x4 = x2 * x2;
-  const Vec<W> low = (c[0] + hx * c[1]) + x2 * (c[2] + hx * c[3]);
-  const Vec<W> high = (c[4] + hx * c[5]) + x2 * (c[6] + hx * c[7]);
+  const Vec<W> low = (c[0][0] + hx * c[0][1]) + x2 * (c[0][2] + hx * c[0][3]);
+  const Vec<W> high = (c[1][0] + hx * c[1][1]) + x2 * (c[1][2] + hx * c[1][3]);
   const Vec<W> p = low + x4 * high;
-  const Vec<W> tail = x2 * p + 2.0 * c[0] * hx * h.lo;
+  const Vec<W> tail = x2 * p + 2.0 * c[0][0] * hx * h.lo;
 
   const Vec<W> hh = head26<W>(h.hi);
   const Vec<W> lin = c1_head * hh;
@@ -129,15 +140,13 @@ template <int W>
   const Vec<W> rd = rh + rl;
 
   const Mask<W> i = ((Mask<W>)shifted + offset) & 255;
-  Vec<W> sin_hi, sin_lo, cos_head, cos_tail;
+  static_assert(sizeof(portable::CirclePoint) == 4 * sizeof(double), "a point of the circle is read as four doubles");
+  const double* points[W];
 #pragma GCC unroll 8
-  for (int l = 0; l < W; ++l) {
-    const portable::CirclePoint& p = portable::kCircle[i[l]];
-    sin_hi[l] = p.sin.hi;
-    sin_lo[l] = p.sin.lo;
-    cos_head[l] = p.cos_head;
-    cos_tail[l] = p.cos_tail;
-  }
+  for (int l = 0; l < W; ++l) points[l] = &portable::kCircle[i[l]].sin.hi;
+  Vec<W> point[4];  // sin.hi, sin.lo, cos_head, cos_tail
+  loadColumns4<W>(points, point);
+  const Vec<W> sin_hi = point[0], sin_lo = point[1], cos_head = point[2], cos_tail = point[3];
   const Vec<W> a = cos_head * rh;
   const DdLanes<W> s = fastTwoSum<W>(sin_hi, a);
   const Vec<W> cd = cos_head + cos_tail;

@@ -145,9 +145,9 @@ std::vector<GeodesicState> states(Inputs& in, std::size_t n) {
 
 TEST_P(Batch, Rk4IntegrateHasTheScalarBitsOnEveryThreadCount) {
   Inputs in(5);
-  // 17 and 45 states: shares of whole groups of eight that do not divide
-  // them evenly.
-  for (const std::size_t n : {17u, 45u}) {
+  // 17 and 45 states: groups of eight that do not divide them evenly; 141:
+  // chunks of 64 taken by the threads, the last one short.
+  for (const std::size_t n : {17u, 45u, 141u}) {
     const std::vector<GeodesicState> start = states(in, n);
     for (const std::uint32_t n_steps : {0u, 1u, 7u, 200u}) {
       std::vector<GeodesicState> expected;

@@ -174,8 +174,9 @@ TEST_P(MemoryLimit, ExhaustionAtStartIsAPanicNeverATerminate) {
     if (ending == Ending::completed) break;
     panics += ending == Ending::panicked;
   }
-  if (by_loader)
+  if (by_loader) {
     EXPECT_GT(panics, 0) << "no limit between the loader's needs and a complete run left the start-up short";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(QuorTest, MemoryLimit, ::testing::ValuesIn(modes),
