@@ -5,6 +5,7 @@
 #include <span>
 
 #include "../src/backend.hpp"
+#include "quor/math.hpp"
 #include "quor/world.hpp"
 
 using quor::HomVec4;
@@ -26,6 +27,21 @@ extern "C" {
 
 [[gnu::visibility("default")]] void baseline_log_map(const double* p, const double* q, double* out, std::size_t n) {
   quor::python::logMap(vectors(p, n), vectors(q, n), {reinterpret_cast<HomVec4*>(out), n});
+}
+
+// The math functions that fix the bits of fs_distance and log_map, alone:
+// acos of each cosine, and for the logarithm also the sine and cosine of each
+// distance (summed, so that no call is dropped). No implementation with these
+// bits takes less time than these calls.
+[[gnu::visibility("default")]] void baseline_fs_distance_functions(const double* cosines, double* out, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) out[i] = quor::math::acos(cosines[i]);
+}
+
+[[gnu::visibility("default")]] void baseline_log_map_functions(const double* cosines, const double* distances,
+                                                               double* out, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    out[i] = quor::math::acos(cosines[i]) + quor::math::sin(distances[i]) + quor::math::cos(distances[i]);
+  }
 }
 
 // A world as quor.World builds it from a static attractor at (0, 0, 0, 1) of

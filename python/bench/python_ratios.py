@@ -62,7 +62,7 @@ def interleaved(variants, repetitions, calls=1):
 def report(label, times, numerator, denominator, goal):
     ratios = [n / d for n, d in zip(times[numerator], times[denominator])]
     median = statistics.median(ratios)
-    print(f"{label:<48} {median:6.3f}  ({min(ratios):.3f}-{max(ratios):.3f})  goal {goal}")
+    print(f"{label:<48} {median:6.3f}  ({min(ratios):.3f}-{max(ratios):.3f})" + (f"  goal {goal}" if goal else ""))
 
 
 def pairs_benchmarks(lib, repetitions):
@@ -73,24 +73,33 @@ def pairs_benchmarks(lib, repetitions):
     assert np.array_equal(quor.fs_distance(a, b).view(np.uint64),
                           (lib.baseline_fs_distance(pointer(a), pointer(b), pointer(out1), n), out1)[1].view(np.uint64))
     into1, into4 = np.empty(n), np.empty((n, 4))
+    # For the bound: no implementation with the library's bits is faster than
+    # its calls to the math functions, here on these pairs' arguments (acos's
+    # to within rounding).
+    distances = quor.fs_distance(a, b)
+    cosines = np.cos(distances)
     times = interleaved({
         "python": lambda: quor.fs_distance(a, b),
         "python out": lambda: quor.fs_distance(a, b, out=into1),
         "cpp": lambda: lib.baseline_fs_distance(pointer(a), pointer(b), pointer(out1), n),
         "numpy": lambda: numpy_fs_distance(a, b),
+        "acos": lambda: lib.baseline_fs_distance_functions(pointer(cosines), pointer(out1), n),
     }, repetitions)
     report("fs_distance 10^6: quor / C++ call", times, "python", "cpp", "<= 1.2")
     report("  the same with out= (no new array)", times, "python out", "cpp", "<= 1.2")
     report("fs_distance 10^6: numpy formula / quor", times, "numpy", "python", ">= 3")
+    report("  bound: numpy formula / the acos calls alone", times, "numpy", "acos", "")
     times = interleaved({
         "python": lambda: quor.log_map(a, b),
         "python out": lambda: quor.log_map(a, b, out=into4),
         "cpp": lambda: lib.baseline_log_map(pointer(a), pointer(b), pointer(out4), n),
         "numpy": lambda: numpy_log_map(a, b),
+        "functions": lambda: lib.baseline_log_map_functions(pointer(cosines), pointer(distances), pointer(out1), n),
     }, repetitions)
     report("log_map 10^6: quor / C++ call", times, "python", "cpp", "<= 1.2")
     report("  the same with out= (no new array)", times, "python out", "cpp", "<= 1.2")
     report("log_map 10^6: numpy formula / quor", times, "numpy", "python", ">= 3")
+    report("  bound: numpy formula / the acos, sin and cos calls alone", times, "numpy", "functions", "")
 
 
 def single_point_benchmark(repetitions):
@@ -162,6 +171,8 @@ def main():
     lib = ctypes.CDLL(os.path.abspath(args.baseline))
     lib.baseline_fs_distance.argtypes = [c_double_p, c_double_p, c_double_p, ctypes.c_size_t]
     lib.baseline_log_map.argtypes = [c_double_p, c_double_p, c_double_p, ctypes.c_size_t]
+    lib.baseline_fs_distance_functions.argtypes = [c_double_p, c_double_p, ctypes.c_size_t]
+    lib.baseline_log_map_functions.argtypes = [c_double_p, c_double_p, c_double_p, ctypes.c_size_t]
     lib.baseline_world_new.argtypes = [ctypes.c_double, ctypes.c_double, c_double_p, c_double_p, c_double_p, ctypes.c_size_t]
     lib.baseline_world_new.restype = ctypes.c_void_p
     lib.baseline_world_step.argtypes = [ctypes.c_void_p, ctypes.c_double, ctypes.c_int64]

@@ -6,8 +6,10 @@
 // scalar step each line mirrors.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "kernel_table.hpp"
 #include "lane_math.hpp"
@@ -46,17 +48,24 @@ template <int W>
   return ((a.c[0] * b.c[0] + a.c[1] * b.c[1]) + a.c[2] * b.c[2]) + a.c[3] * b.c[3];
 }
 
-/// fsDistance, with the lanes where a vector has norm below 1e-15 flagged in
-/// `degenerate` (their distance is 0).
+/// fsDistance up to its arccosine: the cosine it takes the arccosine of, with
+/// the lanes where a vector has norm below 1e-15 flagged in `degenerate`
+/// (their distance is 0).
 template <int W>
-[[gnu::always_inline]] inline Vec<W> fsDistanceLanes(const Vec4<W>& a, const Vec4<W>& b) {
+[[gnu::always_inline]] inline Vec<W> fsCosineLanes(const Vec4<W>& a, const Vec4<W>& b, Mask<W>& degenerate) {
   const Vec<W> n1 = sqrt<W>(dot(a, a));
   const Vec<W> n2 = sqrt<W>(dot(b, b));
-  const Mask<W> degenerate = (n1 < 1e-15) | (n2 < 1e-15);
+  degenerate = (n1 < 1e-15) | (n2 < 1e-15);
   const Vec<W> d = abs<W>(dot(a, b)) / (n1 * n2);
   const Vec<W> one = splat<W>(1.0);
   // std::min(d, 1.0) is d unless 1.0 < d; a NaN ratio becomes 1.
-  const Vec<W> cos_theta = select<W>(d != d, one, select<W>(one < d, one, d));
+  return select<W>(d != d, one, select<W>(one < d, one, d));
+}
+
+template <int W>
+[[gnu::always_inline]] inline Vec<W> fsDistanceLanes(const Vec4<W>& a, const Vec4<W>& b) {
+  Mask<W> degenerate;
+  const Vec<W> cos_theta = fsCosineLanes(a, b, degenerate);
   return acosLanes<W>(cos_theta, degenerate, 0.0);
 }
 
@@ -83,10 +92,10 @@ template <int W>
   return r;
 }
 
-/// logMap: zero where d < 1e-15 or |sin d| < 1e-15.
+/// logMap of p and q at their distance d: zero where d < 1e-15 or
+/// |sin d| < 1e-15.
 template <int W>
-[[gnu::always_inline]] inline Vec4<W> logMapLanes(const Vec4<W>& p, const Vec4<W>& q) {
-  const Vec<W> d = fsDistanceLanes(p, q);
+[[gnu::always_inline]] inline Vec4<W> logMapLanes(const Vec4<W>& p, const Vec4<W>& q, const Vec<W>& d) {
   LogLanes<W> log = logAtDistanceLanes<W>(p, q, d, d < 1e-15);
   const Vec<W> none = splat<W>(0.0);
 #pragma GCC unroll 8
@@ -145,22 +154,60 @@ template <int W>
 
 // Element-wise loops: W elements at a time, then the rest one by one.
 
+/// Distances and logarithms go in blocks of this many elements, in two
+/// passes: every cosine of the block first, then every arccosine. The
+/// cosines' square roots and division, long chains, then overlap one another
+/// instead of each group waiting for its own before its arccosine.
+constexpr std::size_t kBlock = 64;
+
+/// fsDistance of the m pairs at a and b into out: m a multiple of W, at most
+/// kBlock.
+template <int W>
+[[gnu::always_inline]] inline void fsDistanceBlock(const double* a, const double* b, double* out, std::size_t m) {
+  Mask<W> degenerate[kBlock / W];
+  for (std::size_t g = 0; g < m / W; ++g) {
+    const Vec<W> cos_theta = fsCosineLanes(load4<W>(a + 4 * W * g), load4<W>(b + 4 * W * g), degenerate[g]);
+    std::memcpy(out + W * g, &cos_theta, sizeof cos_theta);
+  }
+  for (std::size_t g = 0; g < m / W; ++g) {
+    // The next block's pairs, on their way from memory while the arccosines
+    // compute (a prefetch past the end does nothing).
+    for (std::size_t k = 0; k < 4 * W; k += 8) {
+      __builtin_prefetch(a + 4 * (kBlock + W * g) + k);
+      __builtin_prefetch(b + 4 * (kBlock + W * g) + k);
+    }
+    Vec<W> cos_theta;
+    std::memcpy(&cos_theta, out + W * g, sizeof cos_theta);
+    const Vec<W> d = acosLanes<W>(cos_theta, degenerate[g], 0.0);
+    std::memcpy(out + W * g, &d, sizeof d);
+  }
+}
+
 template <int W>
 void fsDistanceKernel(const double* a, const double* b, double* out, std::size_t n) {
-  std::size_t i = 0;
-  for (; i + W <= n; i += W) {
-    const Vec<W> d = fsDistanceLanes(load4<W>(a + 4 * i), load4<W>(b + 4 * i));
-#pragma GCC unroll 8
-    for (int j = 0; j < W; ++j) out[i + j] = d[j];
+  const std::size_t whole = n / W * W;
+  for (std::size_t i = 0; i < whole; i += kBlock)
+    fsDistanceBlock<W>(a + 4 * i, b + 4 * i, out + i, std::min(kBlock, whole - i));
+  if (whole < n) fsDistanceBlock<1>(a + 4 * whole, b + 4 * whole, out + whole, n - whole);
+}
+
+template <int W>
+[[gnu::always_inline]] inline void logMapBlock(const double* p, const double* q, double* out, std::size_t m) {
+  double d[kBlock];
+  fsDistanceBlock<W>(p, q, d, m);
+  for (std::size_t g = 0; g < m / W; ++g) {
+    Vec<W> dg;
+    std::memcpy(&dg, d + W * g, sizeof dg);
+    store4<W>(out + 4 * W * g, logMapLanes(load4<W>(p + 4 * W * g), load4<W>(q + 4 * W * g), dg));
   }
-  for (; i < n; ++i) out[i] = fsDistanceLanes(load4<1>(a + 4 * i), load4<1>(b + 4 * i))[0];
 }
 
 template <int W>
 void logMapKernel(const double* p, const double* q, double* out, std::size_t n) {
-  std::size_t i = 0;
-  for (; i + W <= n; i += W) store4<W>(out + 4 * i, logMapLanes(load4<W>(p + 4 * i), load4<W>(q + 4 * i)));
-  for (; i < n; ++i) store4<1>(out + 4 * i, logMapLanes(load4<1>(p + 4 * i), load4<1>(q + 4 * i)));
+  const std::size_t whole = n / W * W;
+  for (std::size_t i = 0; i < whole; i += kBlock)
+    logMapBlock<W>(p + 4 * i, q + 4 * i, out + 4 * i, std::min(kBlock, whole - i));
+  if (whole < n) logMapBlock<1>(p + 4 * whole, q + 4 * whole, out + 4 * whole, n - whole);
 }
 
 template <int W>
