@@ -15,9 +15,11 @@ workers at least 1.8x faster than serially, with the same digests.
 
 import argparse
 import ctypes
+import multiprocessing
 import os
 import statistics
 import time
+from concurrent.futures import ProcessPoolExecutor
 
 import numpy as np
 
@@ -136,12 +138,19 @@ def world_benchmark(lib, repetitions):
 def sweep_benchmark(repetitions):
     from distributed import Client, LocalCluster
 
-    from quor.ensemble import Scenario, sweep
+    from quor.ensemble import Scenario, run, sweep
 
     # About a second each on this machine, unloaded.
     scenarios = [Scenario(G=2e-5 * (1 + k), seed=k, n_bodies=1000, steps=4000, record_every=100) for k in range(16)]
-    serial_times, cluster_times, started_times = [], [], []
+    serial_times, cluster_times, started_times, pool_times = [], [], [], []
+    # The machine's own bound: the same runs on a bare pool of 2 processes,
+    # forked before Dask starts any thread here.
+    pool = ProcessPoolExecutor(2, mp_context=multiprocessing.get_context("fork"))
+    list(pool.map(time.sleep, [0.1, 0.1]))  # both processes up
     for _ in range(repetitions):
+        start = time.perf_counter()
+        list(pool.map(run, scenarios))
+        pool_times.append(time.perf_counter() - start)
         start = time.perf_counter()
         serial = sweep(scenarios, scheduler="serial")
         serial_times.append(time.perf_counter() - start)
@@ -155,10 +164,12 @@ def sweep_benchmark(repetitions):
         sweep(scenarios, n_workers=2)
         started_times.append(time.perf_counter() - start)
         assert [r.digest for r in serial] == [r.digest for r in parallel]
-    times = {"serial": serial_times, "cluster": cluster_times, "started": started_times}
+    pool.shutdown()
+    times = {"serial": serial_times, "cluster": cluster_times, "started": started_times, "pool": pool_times}
     print(f"serial sweep: median {statistics.median(serial_times):.2f} s for 16 worlds")
     report("16-world sweep: serial / local cluster of 2", times, "serial", "cluster", ">= 1.8")
     report("  the same, cluster start-up included", times, "serial", "started", "")
+    report("  bound: serial / a bare pool of 2 processes", times, "serial", "pool", "")
 
 
 def main():
