@@ -69,6 +69,8 @@ QUOR_API void parallelTransportBatch(std::span<const HomVec4> p, std::span<const
                                      std::span<const double> t, std::span<HomVec4> out);
 /// out[i] = m.apply(in[i]).
 QUOR_API void applyBatch(const PGL4& m, std::span<const HomVec4> in, std::span<HomVec4> out);
+/// out[i] = in[i].normalizeDet(); out may be in itself.
+QUOR_API void normalizeDetBatch(std::span<const PGL4> in, std::span<PGL4> out);
 
 namespace detail {
 /// Panics unless the two lengths agree: "batch spans of different lengths:

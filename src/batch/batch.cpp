@@ -15,8 +15,16 @@ static_assert(sizeof(HomVec4) == 4 * sizeof(double) && sizeof(GeodesicState) == 
                   sizeof(PGL4) == 16 * sizeof(double),
               "the kernels read these records as plain arrays of doubles");
 
-const double* doubles(std::span<const HomVec4> v) { return &v.data()->x; }
-double* doubles(std::span<HomVec4> v) { return &v.data()->x; }
+// The records as the arrays of doubles they are (a null pointer for an empty
+// span, which no kernel reads).
+template <typename Record>
+const double* doubles(std::span<const Record> v) {
+  return reinterpret_cast<const double*>(v.data());
+}
+template <typename Record>
+double* doubles(std::span<Record> v) {
+  return reinterpret_cast<double*>(v.data());
+}
 
 }  // namespace
 
@@ -82,6 +90,11 @@ void parallelTransportBatch(std::span<const HomVec4> p, std::span<const HomVec4>
 void applyBatch(const PGL4& m, std::span<const HomVec4> in, std::span<HomVec4> out) {
   detail::checkSameLength(in.size(), out.size());
   batch::kernels().apply(m.data.data(), doubles(in), doubles(out), out.size());
+}
+
+void normalizeDetBatch(std::span<const PGL4> in, std::span<PGL4> out) {
+  detail::checkSameLength(in.size(), out.size());
+  batch::kernels().normalize_det(doubles(in), doubles(out), out.size());
 }
 
 }  // namespace quor

@@ -25,6 +25,8 @@ struct KernelTable {
   void (*parallel_transport)(const double* p, const double* v, const double* w, const double* t, double* out,
                              std::size_t n);
   void (*apply)(const double* m, const double* in, double* out, std::size_t n);
+  /// n matrices of 16 doubles normalised from in to out (which may be in).
+  void (*normalize_det)(const double* in, double* out, std::size_t n);
   /// The world's gravity on n bodies, the first with id first_id, their
   /// positions `stride` doubles apart: force[i] = the sum over the
   /// attractors other than body i, in their order, of quorGravity(body i,

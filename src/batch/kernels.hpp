@@ -238,6 +238,61 @@ void applyKernel(const double* m, const double* in, double* out, std::size_t n) 
   for (; i < n; ++i) store4<1>(out + 4 * i, applyLanes(m, load4<1>(in + 4 * i)));
 }
 
+/// PGL4's minor (pgl4.hpp) of the matrices whose columns m[c][r] hold.
+template <int W>
+[[gnu::always_inline]] inline Vec<W> minorLanes(const Vec<W> (&m)[4][4], std::size_t r, std::size_t c) {
+  const std::size_t i0 = r == 0 ? 1 : 0, i1 = r <= 1 ? 2 : 1, i2 = r <= 2 ? 3 : 2;
+  const std::size_t j0 = c == 0 ? 1 : 0, j1 = c <= 1 ? 2 : 1, j2 = c <= 2 ? 3 : 2;
+  const auto s = [&m](std::size_t i, std::size_t j) { return m[j][i]; };
+  return (s(i0, j0) * (s(i1, j1) * s(i2, j2) - s(i1, j2) * s(i2, j1)) -
+          s(i0, j1) * (s(i1, j0) * s(i2, j2) - s(i1, j2) * s(i2, j0))) +
+         s(i0, j2) * (s(i1, j0) * s(i2, j1) - s(i1, j1) * s(i2, j0));
+}
+
+/// PGL4::normalizeDet, in place: det() by its expansion, then each element
+/// scaled by |det|^(-1/4) unless |det| < 1e-15.
+template <int W>
+[[gnu::always_inline]] inline void normalizeDetLanes(Vec<W> (&m)[4][4]) {
+  const Vec<W> d =
+      ((m[0][0] * minorLanes<W>(m, 0, 0) - m[1][0] * minorLanes<W>(m, 0, 1)) + m[2][0] * minorLanes<W>(m, 0, 2)) -
+      m[3][0] * minorLanes<W>(m, 0, 3);
+  const Mask<W> keep = abs<W>(d) < 1e-15;
+  const Vec<W> scale = powLanes<W>(abs<W>(d), splat<W>(-0.25), keep, 1.0);
+#pragma GCC unroll 4
+  for (int c = 0; c < 4; ++c) {
+#pragma GCC unroll 4
+    for (int r = 0; r < 4; ++r) m[c][r] = select<W>(keep, m[c][r], scale * m[c][r]);
+  }
+}
+
+/// W matrices of 16 doubles from in, normalised, to out (which may be in).
+template <int W>
+[[gnu::always_inline]] inline void normalizeDetGroup(const double* in, double* out) {
+  Vec<W> m[4][4];  // [column][row], each lane a matrix
+#pragma GCC unroll 4
+  for (int c = 0; c < 4; ++c) {
+    const double* rows[W];
+#pragma GCC unroll 8
+    for (int j = 0; j < W; ++j) rows[j] = in + 16 * j + 4 * c;
+    loadColumns4<W>(rows, m[c]);
+  }
+  normalizeDetLanes<W>(m);
+#pragma GCC unroll 4
+  for (int c = 0; c < 4; ++c) {
+    double* rows[W];
+#pragma GCC unroll 8
+    for (int j = 0; j < W; ++j) rows[j] = out + 16 * j + 4 * c;
+    storeColumns4<W>(m[c], rows);
+  }
+}
+
+template <int W>
+void normalizeDetKernel(const double* in, double* out, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + W <= n; i += W) normalizeDetGroup<W>(in + 16 * i, out + 16 * i);
+  for (; i < n; ++i) normalizeDetGroup<1>(in + 16 * i, out + 16 * i);
+}
+
 // The world's gravity: W bodies against each attractor in turn, as
 // QuorWorld::move and quorGravity (body_motion.hpp) compute it for one.
 
@@ -396,8 +451,8 @@ void rk4FreeKernel(double* states, std::size_t n, double h, std::uint32_t n_step
 /// The table of one target: W lanes, G groups of them in the integration.
 template <int W, int G>
 constexpr KernelTable kernelsOfWidth() {
-  return {rk4FreeKernel<W, G>,        fsDistanceKernel<W>, logMapKernel<W>, expMapKernel<W>,
-          parallelTransportKernel<W>, applyKernel<W>,      gravityKernel<W>};
+  return {rk4FreeKernel<W, G>,        fsDistanceKernel<W>, logMapKernel<W>,       expMapKernel<W>,
+          parallelTransportKernel<W>, applyKernel<W>,      normalizeDetKernel<W>, gravityKernel<W>};
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// cos, sin and acos over lanes, each lane with the bits of the function
+// cos, sin, acos and pow over lanes, each lane with the bits of the function
 // quor::math calls. By default that is the C library's, which fixes the bits
 // itself: each lane calls it. In the portable build the results are correctly
 // rounded, the same however computed: the first pass runs in the lanes and
@@ -37,6 +37,14 @@ template <int W>
 template <int W>
 [[gnu::always_inline]] inline Vec<W> cosLanes(Vec<W> x, Mask<W> skip, double skipped) {
   return perLane<W>(::cos, x, skip, skipped);
+}
+
+template <int W>
+[[gnu::always_inline]] inline Vec<W> powLanes(Vec<W> x, Vec<W> y, Mask<W> skip, double skipped) {
+  Vec<W> r;
+#pragma GCC unroll 8
+  for (int j = 0; j < W; ++j) r[j] = skip[j] ? skipped : ::pow(x[j], y[j]);
+  return r;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// The first passes of the portable acos, sin and cos over lanes: the fast
-// paths of portable_math/acos.cpp (acosFast) and sin_cos.cpp (fastSin), the
-// same operations on the same tables, with their error bounds and proofs,
-// which are written there. Where a lane's rounding test decides, its result
+// The first passes of the portable acos, sin, cos and pow over lanes: the
+// fast paths of portable_math/acos.cpp (acosFast), sin_cos.cpp (fastSin) and
+// pow.cpp (powFirstPass), the same operations on the same tables, with their
+// error bounds and proofs, which are written there. Where a lane's rounding test decides, its result
 // is the correctly rounded value, which is what the scalar function returns
 // too, however it gets there; every other lane (outside the fast range, NaN,
 // or undecided) is finished by the scalar function itself. So a lane has the
@@ -168,18 +168,109 @@ template <int W>
   return left;
 }
 
-/// The first pass's result where it decided, f(x) where it did not, and
-/// `skipped` in the lanes the caller throws away.
+/// x with its low 27 bits cleared, as the scalar pow takes its heads.
 template <int W>
-[[gnu::always_inline]] inline Vec<W> finish(Vec<W> first, Mask<W> decided, double (*f)(double), Vec<W> x, Mask<W> skip,
-                                            double skipped) {
+[[gnu::always_inline]] inline Vec<W> clearLow27(Vec<W> x) {
+  return (Vec<W>)((Mask<W>)x & ~std::int64_t{0x7ffffff});
+}
+
+/// x rounded to an integer by the shifter, as the scalar nearestInteger.
+template <int W>
+[[gnu::always_inline]] inline Vec<W> onGrid34(Vec<W> x) {
+  return (x + 0x1.8p18) - 0x1.8p18;
+}
+
+/// powFirstPass (portable_math/pow.cpp, with logFast and expFast of
+/// log_exp_fast.hpp) for the lanes where x is positive, normal and finite
+/// and y finite: `decided` is set where it decides, and then the lane holds
+/// pow(x, y).
+template <int W>
+[[gnu::always_inline]] inline Vec<W> powFirstPass(Vec<W> x_in, Vec<W> y_in, Mask<W>& decided) {
+  constexpr std::int64_t kMinNormal = std::int64_t{1} << 52, kInfBits = std::int64_t{0x7ff} << 52;
+  const Mask<W> eligible =
+      ((Mask<W>)x_in >= kMinNormal) & ((Mask<W>)x_in < kInfBits) & (abs<W>(y_in) < __builtin_inf());
+  const Vec<W> x = select<W>(eligible, x_in, splat<W>(2.0));  // harmless values elsewhere
+  const Vec<W> y = select<W>(eligible, y_in, splat<W>(1.0));
+
+  // logFast. The exponent field as the low bits of 2^52's significand gives
+  // it as a double exactly, as the scalar code's conversion from int does.
+  const Mask<W> bits = (Mask<W>)x;
+  const Vec<W> e = (Vec<W>)((bits >> 52) | std::int64_t{0x4330000000000000}) - (0x1p52 + 1023.0);
+  const Mask<W> m_bits = (bits & ((std::int64_t{1} << 52) - 1)) | (std::int64_t{1023} << 52);
+  const Vec<W> m = (Vec<W>)m_bits;
+  const Vec<W> m_hi = (Vec<W>)(m_bits & ~std::int64_t{0x1ff});
+  const Mask<W> index = (bits >> 44) & 255;
+  Vec<W> entry_r, minus_log_r_hi, minus_log_r_lo;
+#pragma GCC unroll 8
+  for (int l = 0; l < W; ++l) {
+    const portable::LogEntry& entry = portable::kLogFirstPass[index[l]];
+    entry_r[l] = entry.r;
+    minus_log_r_hi[l] = entry.minus_log_r.hi;
+    minus_log_r_lo[l] = entry.minus_log_r.lo;
+  }
+  const Vec<W> z = (m_hi * entry_r - 1.0) + (m - m_hi) * entry_r;
+  const Vec<W> a = e * portable::kLn2.hi + minus_log_r_hi;
+  const Vec<W> b = e * portable::kLn2.lo + minus_log_r_lo;
+  const Vec<W> z_hi = onGrid34<W>(z);
+  const Vec<W> z_lo = z - z_hi;
+  const Vec<W> h = 0.5 * z_hi * z_hi;
+  const Vec<W> h_lo = (0.5 * z_lo) * (z + z_hi);
+  const Vec<W> z2 = z * z;
+  const Vec<W> p =
+      (0x1.5555555555555p-2 - 0.25 * z) + z2 * ((0x1.999999999999ap-3 - 0x1.5555555555555p-3 * z) +
+                                                z2 * ((0x1.2492492492492p-3 - 0.125 * z) + z2 * 0x1.c71c71c71c71cp-4));
+  const Vec<W> w = (z2 * z) * p;
+  const DdLanes<W> q = fastTwoSum<W>(z, -h);
+  const DdLanes<W> s = fastTwoSum<W>(a, q.hi);
+  const DdLanes<W> l = {s.hi, s.lo + (q.lo + (b + (w - h_lo)))};
+
+  // y log x.
+  const Vec<W> y_hi = clearLow27<W>(y);
+  const Vec<W> l_hi = clearLow27<W>(l.hi);
+  const Vec<W> l_lo = (l.hi - l_hi) + l.lo;
+  const DdLanes<W> t = fastTwoSum<W>(y_hi * l_hi, (y - y_hi) * l_hi + y * l_lo);
+  const Mask<W> one = abs<W>(t.hi) < 0x1p-55;
+  const Mask<W> in_range = (t.hi > -708.0) & (t.hi < 709.78);
+
+  // expFast; lanes out of range compute garbage that is thrown away.
+  const Vec<W> shifted = t.hi * portable::kInvLn2Times128 + 0x1.8p52;
+  const Vec<W> kd = shifted - 0x1.8p52;
+  const Mask<W> k = (Mask<W>)shifted - (Mask<W>)splat<W>(0x1.8p52);
+  const DdLanes<W> r2 = twoSum<W>(t.hi - kd * portable::kLn2Over128.hi, t.lo - kd * portable::kLn2Over128.lo);
+  const Vec<W> xr = r2.hi;
+  const Vec<W> x2 = xr * xr;
+  const Vec<W> poly = (0.5 + 0x1.5555555555555p-3 * xr) +
+                      x2 * ((0x1.5555555555555p-5 + 0x1.1111111111111p-7 * xr) + x2 * 0x1.6c16c16c16c17p-10);
+  const Vec<W> r = x2 * poly + (r2.lo + r2.lo * xr);
+  const Vec<W> x_hi = onGrid34<W>(xr);
+  const double* fractions[W];
+#pragma GCC unroll 8
+  for (int j = 0; j < W; ++j) fractions[j] = &portable::kExp2FractionSplit[k[j] & 127].hi;
+  Vec<W> table[2];  // hi, lo
+  loadColumns2<W>(fractions, table);
+  const DdLanes<W> head = fastTwoSum<W>(table[0], table[0] * x_hi);
+  const Vec<W> lo = head.lo + (table[0] * ((xr - x_hi) + r) + (table[1] + table[1] * (xr + r)));
+
+  // roundsWithin, then the scale 2^(k >> 7).
+  const Vec<W> wide = 0x1p-66 * (abs<W>(t.hi) + 1.0) * head.hi;
+  const Vec<W> left = head.hi + (lo - wide);
+  const Vec<W> right = head.hi + (lo + wide);
+  const Vec<W> scaled = left * (Vec<W>)((((k >> 7) + 1023) & 0x7ff) << 52);  // pow2(k >> 7)
+  decided = eligible & (one | (in_range & (left == right)));
+  return select<W>(one, splat<W>(1.0), scaled);
+}
+
+/// The first pass's result where it decided, exact(l) for each lane l where
+/// it did not, and `skipped` in the lanes the caller throws away.
+template <int W, typename Exact>
+[[gnu::always_inline]] inline Vec<W> finish(Vec<W> first, Mask<W> decided, Exact exact, Mask<W> skip, double skipped) {
   Vec<W> r = first;
 #pragma GCC unroll 8
   for (int l = 0; l < W; ++l) {
     if (skip[l]) {
       r[l] = skipped;
     } else if (!decided[l]) {
-      r[l] = f(x[l]);
+      r[l] = exact(l);
     }
   }
   return r;
@@ -189,14 +280,16 @@ template <int W>
 [[gnu::always_inline]] inline Vec<W> acosLanes(Vec<W> x, Mask<W> skip, double skipped) {
   Mask<W> decided;
   const Vec<W> first = acosFirstPass<W>(x, decided);
-  return finish<W>(first, decided, portable::acos, x, skip, skipped);
+  return finish<W>(
+      first, decided, [&](int l) { return portable::acos(x[l]); }, skip, skipped);
 }
 
 template <int W>
 [[gnu::always_inline]] inline Vec<W> sinLanes(Vec<W> x, Mask<W> skip, double skipped) {
   Mask<W> decided;
   const Vec<W> first = sinFirstPass<W>(abs<W>(x), ((Mask<W>)x >> 63) & 128, decided);
-  return finish<W>(first, decided, portable::sin, x, skip, skipped);
+  return finish<W>(
+      first, decided, [&](int l) { return portable::sin(x[l]); }, skip, skipped);
 }
 
 template <int W>
@@ -205,7 +298,16 @@ template <int W>
   Mask<W> offset = {};
   offset += 64;
   const Vec<W> first = sinFirstPass<W>(abs<W>(x), offset, decided);
-  return finish<W>(first, decided, portable::cos, x, skip, skipped);
+  return finish<W>(
+      first, decided, [&](int l) { return portable::cos(x[l]); }, skip, skipped);
+}
+
+template <int W>
+[[gnu::always_inline]] inline Vec<W> powLanes(Vec<W> x, Vec<W> y, Mask<W> skip, double skipped) {
+  Mask<W> decided;
+  const Vec<W> first = powFirstPass<W>(x, y, decided);
+  return finish<W>(
+      first, decided, [&](int l) { return portable::pow(x[l], y[l]); }, skip, skipped);
 }
 
 }  // namespace

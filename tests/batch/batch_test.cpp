@@ -2,6 +2,7 @@
 // and degenerate inputs, with each target this CPU can run forced in turn.
 #include "quor/batch.hpp"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <random>
@@ -115,6 +116,28 @@ TEST_P(Batch, ParallelTransportAndApplyHaveTheScalarBits) {
   std::vector<HomVec4> moved = a;
   applyBatch(m, moved, moved);
   for (std::size_t i = 0; i < count; ++i) ASSERT_TRUE(test::same(m.apply(a[i]), moved[i])) << "element " << i;
+}
+
+TEST_P(Batch, NormalizeDetHasTheScalarBits) {
+  // Columns from the awkward vectors, scaled by 2^-48 .. 2^48 so that the
+  // determinants, and the powers taken of them, range over 2^±192 and
+  // beyond; every 50th matrix singular (two equal columns).
+  std::vector<PGL4> in;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double f = std::ldexp(1.0 + 1e-3 * static_cast<double>(i % 7), static_cast<int>(i % 97) - 48);
+    const HomVec4 last = i % 50 == 0 ? a[i] : HomVec4{t[i], 1.0, -0.5, 2.0};
+    in.push_back(
+        PGL4::init({f * a[i].x, f * a[i].y, f * a[i].z, f * a[i].w, f * b[i].x, f * b[i].y, f * b[i].z, f * b[i].w,
+                    f * c[i].x, f * c[i].y, f * c[i].z, f * c[i].w, f * last.x, f * last.y, f * last.z, f * last.w}));
+  }
+  std::vector<PGL4> out = in;
+  normalizeDetBatch(out, out);  // in place
+  for (std::size_t i = 0; i < count; ++i) {
+    const PGL4 expected = in[i].normalizeDet();
+    for (std::size_t k = 0; k < 16; ++k) {
+      ASSERT_TRUE(test::sameBits(expected.data[k], out[i].data[k])) << "matrix " << i << ", element " << k;
+    }
+  }
 }
 
 /// The last state of rk4Integrate(freeGeodesicRhs, ...).

@@ -257,6 +257,13 @@ const BatchEntry batch_operations[] = {
        applyBatch(m, v, v);
        for (HomVec4 x : v) d.add(x);
      }},
+    {"normalizeDetBatch",
+     [](Inputs& in, Digest& d, std::size_t n) {
+       std::vector<PGL4> m(n);
+       for (PGL4& x : m) x = in.matrix();
+       normalizeDetBatch(m, m);
+       for (const PGL4& x : m) d.add(x);
+     }},
 };
 
 }  // namespace
