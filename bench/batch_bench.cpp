@@ -56,6 +56,21 @@ std::vector<BatchTarget> targets() {
   return t;
 }
 
+/// 10^5 matrices of random columns.
+const std::vector<quor::PGL4>& matrices() {
+  static const std::vector<quor::PGL4> m = [] {
+    bench::Random r(13);
+    std::vector<quor::PGL4> all;
+    for (std::size_t i = 0; i < ELEMENTS / 10; ++i) {
+      const HomVec4 c[4] = {r.vec(), r.vec(), r.vec(), r.vec()};
+      all.push_back(quor::PGL4::init({c[0].x, c[0].y, c[0].z, c[0].w, c[1].x, c[1].y, c[1].z, c[1].w, c[2].x, c[2].y,
+                                      c[2].z, c[2].w, c[3].x, c[3].y, c[3].z, c[3].w}));
+    }
+    return all;
+  }();
+  return m;
+}
+
 // Before timing: every target gives rk4Integrate's bits, on one and two
 // threads, and the element-wise operations their scalar loops' bits.
 const bool checks = [] {
@@ -73,21 +88,27 @@ const bool checks = [] {
                                     }
                                     return true;
                                   }});
-    bench::bitChecks().push_back({"fsDistanceBatch, logMapBatch " + name + " = scalar loops", [target] {
-                                    bench::Random r(3);
-                                    std::vector<HomVec4> a, b;
-                                    for (int i = 0; i < 10007; ++i) a.push_back(r.unit()), b.push_back(r.vec());
-                                    std::vector<double> d(a.size());
-                                    std::vector<HomVec4> l(a.size());
-                                    quor::setBatchTarget(target);
-                                    quor::fsDistanceBatch(a, b, d);
-                                    quor::logMapBatch(a, b, l);
-                                    for (std::size_t i = 0; i < a.size(); ++i) {
-                                      if (!bench::sameBytes(quor::fsDistance(a[i], b[i]), d[i])) return false;
-                                      if (!bench::sameBytes(quor::logMap(a[i], b[i]), l[i])) return false;
-                                    }
-                                    return true;
-                                  }});
+    bench::bitChecks().push_back(
+        {"fsDistanceBatch, logMapBatch, normalizeDetBatch " + name + " = scalar loops", [target] {
+           bench::Random r(3);
+           std::vector<HomVec4> a, b;
+           for (int i = 0; i < 10007; ++i) a.push_back(r.unit()), b.push_back(r.vec());
+           std::vector<double> d(a.size());
+           std::vector<HomVec4> l(a.size());
+           quor::setBatchTarget(target);
+           quor::fsDistanceBatch(a, b, d);
+           quor::logMapBatch(a, b, l);
+           for (std::size_t i = 0; i < a.size(); ++i) {
+             if (!bench::sameBytes(quor::fsDistance(a[i], b[i]), d[i])) return false;
+             if (!bench::sameBytes(quor::logMap(a[i], b[i]), l[i])) return false;
+           }
+           std::vector<quor::PGL4> m(matrices().size());
+           quor::normalizeDetBatch(matrices(), m);
+           for (std::size_t i = 0; i < m.size(); ++i) {
+             if (!bench::sameBytes(matrices()[i].normalizeDet(), m[i])) return false;
+           }
+           return true;
+         }});
   }
   return true;
 }();
@@ -185,6 +206,23 @@ void logMapLoop(benchmark::State& s) {
   }
 }
 
+void normalizeDetBatch(benchmark::State& s, BatchTarget target) {
+  std::vector<quor::PGL4> out(matrices().size());
+  quor::setBatchTarget(target);
+  for (auto _ : s) {
+    quor::normalizeDetBatch(matrices(), out);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+
+void normalizeDetLoop(benchmark::State& s) {
+  std::vector<quor::PGL4> out(matrices().size());
+  for (auto _ : s) {
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = matrices()[i].normalizeDet();
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+
 const bool registered = [] {
 #if QUOR_PORTABLE_MATH
   benchmark::AddCustomContext("portable_math", "1");
@@ -201,11 +239,14 @@ const bool registered = [] {
     benchmark::RegisterBenchmark(("fsDistanceBatch/" + name).c_str(), fsDistanceBatch, target)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("logMapBatch/" + name).c_str(), logMapBatch, target)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("normalizeDetBatch/" + name).c_str(), normalizeDetBatch, target)
+        ->Unit(benchmark::kMillisecond);
   }
   benchmark::RegisterBenchmark("rk4IntegrateBatch/rk4Integrate", integrateScalar)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("rk4IntegrateBatch/Odeint", integrateOdeint)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("fsDistanceBatch/loop", fsDistanceLoop)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("logMapBatch/loop", logMapLoop)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("normalizeDetBatch/loop", normalizeDetLoop)->Unit(benchmark::kMillisecond);
   return true;
 }();
 

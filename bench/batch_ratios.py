@@ -76,6 +76,11 @@ def main():
             if name in median:
                 row(f"{op} {target} / scalar loop", median[name] / median[f"{op}/loop"], ELEMENT_LIMIT[portable],
                     False, name)
+    for target in ("sse2", "avx2", "neon"):
+        name = f"normalizeDetBatch/{target}"
+        if name in median:
+            print(f"{'normalizeDetBatch ' + target + ' / scalar loop':<52} {median[name] / median['normalizeDetBatch/loop']:6.3f}"
+                  f"  (no goal)  spread {spread(name)}")
     print(f"\n{failed} ratio(s) miss their goal")
 
 
