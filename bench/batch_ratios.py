@@ -22,10 +22,10 @@ THREADS_GOAL = 1.8
 
 def main():
     binary = sys.argv[1] if len(sys.argv) > 1 else "build/bench/batch_bench"
-    repetitions = sys.argv[2] if len(sys.argv) > 2 else "5"
+    repetitions = sys.argv[2] if len(sys.argv) > 2 else "9"
     print(f"load: {' '.join(open('/proc/loadavg').read().split()[:3])}, cores: {os.cpu_count()}")
     run = subprocess.run([binary, "--benchmark_format=json", f"--benchmark_repetitions={repetitions}",
-                          "--benchmark_enable_random_interleaving=true", "--benchmark_min_time=0.05"],
+                          "--benchmark_enable_random_interleaving=true", "--benchmark_min_time=0.2"],
                          stdout=subprocess.PIPE, check=False)
     if run.returncode != 0:
         sys.exit(f"{binary} failed with status {run.returncode}")

@@ -169,16 +169,35 @@ template <int W>
     const Vec<W> cos_theta = fsCosineLanes(load4<W>(a + 4 * W * g), load4<W>(b + 4 * W * g), degenerate[g]);
     std::memcpy(out + W * g, &cos_theta, sizeof cos_theta);
   }
-  for (std::size_t g = 0; g < m / W; ++g) {
-    // The next block's pairs, on their way from memory while the arccosines
-    // compute (a prefetch past the end does nothing).
+  // The next block's pairs, on their way from memory while the arccosines
+  // compute (a prefetch past the end does nothing).
+  const auto prefetch = [&](std::size_t g) {
     for (std::size_t k = 0; k < 4 * W; k += 8) {
       __builtin_prefetch(a + 4 * (kBlock + W * g) + k);
       __builtin_prefetch(b + 4 * (kBlock + W * g) + k);
     }
+  };
+  const auto arccosine = [&](std::size_t g) {
     Vec<W> cos_theta;
     std::memcpy(&cos_theta, out + W * g, sizeof cos_theta);
-    const Vec<W> d = acosLanes<W>(cos_theta, degenerate[g], 0.0);
+    return acosLanes<W>(cos_theta, degenerate[g], 0.0);
+  };
+  // With two lanes or one, two groups a step: two independent chains for the
+  // CPU to overlap (in four lanes the registers would not hold both).
+  constexpr std::size_t chains = W < 4 ? 2 : 1;
+  std::size_t g = 0;
+  for (; g + chains <= m / W; g += chains) {
+    Vec<W> d[chains];
+#pragma GCC unroll 2
+    for (std::size_t c = 0; c < chains; ++c) {
+      prefetch(g + c);
+      d[c] = arccosine(g + c);
+    }
+    std::memcpy(out + W * g, d, sizeof d);
+  }
+  for (; g < m / W; ++g) {
+    prefetch(g);
+    const Vec<W> d = arccosine(g);
     std::memcpy(out + W * g, &d, sizeof d);
   }
 }
