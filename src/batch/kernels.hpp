@@ -171,13 +171,13 @@ template <int W>
   }
   // The next block's pairs, on their way from memory while the arccosines
   // compute (a prefetch past the end does nothing).
-  const auto prefetch = [&](std::size_t g) {
+  const auto prefetch = [&](std::size_t g) __attribute__((always_inline)) {
     for (std::size_t k = 0; k < 4 * W; k += 8) {
       __builtin_prefetch(a + 4 * (kBlock + W * g) + k);
       __builtin_prefetch(b + 4 * (kBlock + W * g) + k);
     }
   };
-  const auto arccosine = [&](std::size_t g) {
+  const auto arccosine = [&](std::size_t g) __attribute__((always_inline)) {
     Vec<W> cos_theta;
     std::memcpy(&cos_theta, out + W * g, sizeof cos_theta);
     return acosLanes<W>(cos_theta, degenerate[g], 0.0);
