@@ -67,6 +67,20 @@ template <int W>
   for (int j = 0; j < W; ++j) base[j * stride + c] = x[j];
 }
 
+/// The 4x4 transpose of four vectors of four lanes: m[c][j] becomes m[j][c].
+template <int W>
+[[gnu::always_inline]] inline void transpose4(Vec<W> (&m)[4]) {
+  static_assert(W == 4, "a 4x4 transpose");
+  const Vec<W> t0 = __builtin_shufflevector(m[0], m[1], 0, 4, 2, 6);  // m0.0 m1.0 m0.2 m1.2
+  const Vec<W> t1 = __builtin_shufflevector(m[0], m[1], 1, 5, 3, 7);
+  const Vec<W> t2 = __builtin_shufflevector(m[2], m[3], 0, 4, 2, 6);
+  const Vec<W> t3 = __builtin_shufflevector(m[2], m[3], 1, 5, 3, 7);
+  m[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+  m[1] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+  m[2] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+  m[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
+
 /// The four doubles at each of W addresses as four lane vectors: columns[c]
 /// holds rows[j][c] in lane j. With two or four lanes, whole rows are loaded
 /// and transposed in registers; lane by lane, each double would take a load
@@ -74,17 +88,9 @@ template <int W>
 template <int W>
 [[gnu::always_inline]] inline void loadColumns4(const double* const (&rows)[W], Vec<W> (&columns)[4]) {
   if constexpr (W == 4) {
-    Vec<W> r[4];
 #pragma GCC unroll 8
-    for (int j = 0; j < 4; ++j) std::memcpy(&r[j], rows[j], sizeof r[j]);
-    const Vec<W> t0 = __builtin_shufflevector(r[0], r[1], 0, 4, 2, 6);  // r0.0 r1.0 r0.2 r1.2
-    const Vec<W> t1 = __builtin_shufflevector(r[0], r[1], 1, 5, 3, 7);
-    const Vec<W> t2 = __builtin_shufflevector(r[2], r[3], 0, 4, 2, 6);
-    const Vec<W> t3 = __builtin_shufflevector(r[2], r[3], 1, 5, 3, 7);
-    columns[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
-    columns[1] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
-    columns[2] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
-    columns[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+    for (int j = 0; j < 4; ++j) std::memcpy(&columns[j], rows[j], sizeof columns[j]);
+    transpose4<W>(columns);
   } else if constexpr (W == 2) {
     Vec<W> r[2][2];  // [row][half]
 #pragma GCC unroll 8
@@ -133,12 +139,8 @@ template <int W>
 template <int W>
 [[gnu::always_inline]] inline void storeColumns4(const Vec<W> (&columns)[4], double* const (&rows)[W]) {
   if constexpr (W == 4) {
-    const Vec<W> t0 = __builtin_shufflevector(columns[0], columns[1], 0, 4, 2, 6);
-    const Vec<W> t1 = __builtin_shufflevector(columns[0], columns[1], 1, 5, 3, 7);
-    const Vec<W> t2 = __builtin_shufflevector(columns[2], columns[3], 0, 4, 2, 6);
-    const Vec<W> t3 = __builtin_shufflevector(columns[2], columns[3], 1, 5, 3, 7);
-    const Vec<W> r[4] = {__builtin_shufflevector(t0, t2, 0, 1, 4, 5), __builtin_shufflevector(t1, t3, 0, 1, 4, 5),
-                         __builtin_shufflevector(t0, t2, 2, 3, 6, 7), __builtin_shufflevector(t1, t3, 2, 3, 6, 7)};
+    Vec<W> r[4] = {columns[0], columns[1], columns[2], columns[3]};
+    transpose4<W>(r);
 #pragma GCC unroll 8
     for (int j = 0; j < 4; ++j) std::memcpy(rows[j], &r[j], sizeof r[j]);
   } else if constexpr (W == 2) {

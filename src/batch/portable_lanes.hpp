@@ -1,10 +1,11 @@
 // The first passes of the portable acos, sin, cos and pow over lanes: the
 // fast paths of portable_math/acos.cpp (acosFast), sin_cos.cpp (fastSin) and
 // pow.cpp (powFirstPass), the same operations on the same tables, with their
-// error bounds and proofs, which are written there. Where a lane's rounding test decides, its result
-// is the correctly rounded value, which is what the scalar function returns
-// too, however it gets there; every other lane (outside the fast range, NaN,
-// or undecided) is finished by the scalar function itself. So a lane has the
+// error bounds and proofs, which are written there. Where a lane's rounding
+// test decides, its result is the correctly rounded value, which is what the
+// scalar function returns too, however it gets there; every other lane
+// (outside the fast range, NaN, or undecided) is finished by the scalar
+// function itself. So a lane has the
 // scalar bits whatever later changes make of the scalar code, as long as the
 // tables keep their meaning.
 //
@@ -174,7 +175,7 @@ template <int W>
   return (Vec<W>)((Mask<W>)x & ~std::int64_t{0x7ffffff});
 }
 
-/// x rounded to an integer by the shifter, as the scalar nearestInteger.
+/// x rounded to a multiple of 2^-34 by the shifter, as the scalar onGrid34.
 template <int W>
 [[gnu::always_inline]] inline Vec<W> onGrid34(Vec<W> x) {
   return (x + 0x1.8p18) - 0x1.8p18;
