@@ -187,13 +187,12 @@ template <int W>
   constexpr std::size_t chains = W < 4 ? 2 : 1;
   std::size_t g = 0;
   for (; g + chains <= m / W; g += chains) {
-    Vec<W> d[chains];
 #pragma GCC unroll 2
     for (std::size_t c = 0; c < chains; ++c) {
       prefetch(g + c);
-      d[c] = arccosine(g + c);
+      const Vec<W> d = arccosine(g + c);
+      std::memcpy(out + W * (g + c), &d, sizeof d);
     }
-    std::memcpy(out + W * g, d, sizeof d);
   }
   for (; g < m / W; ++g) {
     prefetch(g);
