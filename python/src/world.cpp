@@ -20,15 +20,17 @@ namespace {
 
 // The world and what Python needs to use it safely: how many numpy views of
 // its bodies are alive (adding a body may move them, so it waits until they
-// are gone, as bytearray does), and whether a step runs without the GIL.
+// are gone, as bytearray does), and what runs on it without the GIL (a step
+// or a save), if anything.
 struct World {
   QuorWorld world;
   int views = 0;
-  bool stepping = false;
+  const char* busy = nullptr;  // "stepped" or "saved" while that runs
 
-  // Changes wait until no step runs on another thread.
+  // Changes, and reads of what a step replaces, wait until nothing runs on
+  // another thread.
   void checkIdle() const {
-    if (stepping) throw std::runtime_error("the world is being stepped on another thread");
+    if (busy != nullptr) throw std::runtime_error(std::string("the world is being ") + busy + " on another thread");
   }
   void checkGrowable() const {
     checkIdle();
@@ -62,6 +64,42 @@ QuorBody makeBody(const std::string& kind, HomVec4 position, HomVec4 velocity, d
   throw py::value_error("kind '" + kind + "': expected 'dynamic', 'static' or 'kinematic'");
 }
 
+// Marks the world busy, in the GIL, for as long as it lives; released or
+// not, the mark goes with it, also when the work throws.
+class Busy {
+ public:
+  Busy(World& w, const char* what) : w_(w) {
+    w_.checkIdle();
+    w_.busy = what;
+  }
+  ~Busy() { w_.busy = nullptr; }
+  Busy(const Busy&) = delete;
+  Busy& operator=(const Busy&) = delete;
+
+ private:
+  World& w_;
+};
+
+// The arguments of add_bodies, broadcast (velocities zero when None).
+Broadcast bodyArguments(py::handle positions, py::handle velocities, py::handle masses) {
+  py::array_t<double> zero(4);
+  std::fill_n(zero.mutable_data(), 4, 0.0);
+  return {{positions, "positions", Shape::vector4},
+          {velocities.is_none() ? zero : velocities, "velocities", Shape::vector4},
+          {masses, "masses", Shape::scalar}};
+}
+
+// Adds the bodies args describe, their ids to `ids`, in C order.
+void addBodies(World& w, const Broadcast& args, const std::string& kind, bool attracts, std::int64_t* ids) {
+  w.checkGrowable();
+  if (args.size() > std::numeric_limits<std::uint32_t>::max() - w.world.size()) {
+    throw py::value_error("a world holds at most 4294967295 bodies");
+  }
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    ids[i] = w.world.add(makeBody(kind, args.vectors(0)[i], args.vectors(1)[i], args.scalars(2)[i]), attracts).index;
+  }
+}
+
 // A read-only array over one field of every body: `columns` doubles (0 for a
 // single value) at `offset` in each QuorBody. It keeps the World alive, and
 // the World counts it until it is freed.
@@ -76,7 +114,8 @@ py::array bodyField(py::object self, std::size_t offset, py::ssize_t columns) {
     --world->cast<World&>().views;
     delete world;
   });
-  const char* data = reinterpret_cast<const char*>(bodies.data()) + offset;
+  // An empty world has no memory to point into.
+  const char* data = n == 0 ? nullptr : reinterpret_cast<const char*>(bodies.data()) + offset;
   constexpr auto stride = static_cast<py::ssize_t>(sizeof(QuorBody));
   py::array view = columns == 0 ? py::array(py::dtype::of<double>(), {n}, {stride}, data, base)
                                 : py::array(py::dtype::of<double>(), {n, columns},
@@ -112,13 +151,16 @@ World loaded(const std::string& what, F load) {
 }
 
 py::bytes snapshotBytes(const World& w) {
+  w.checkIdle();
   const std::vector<std::uint8_t> bytes = saveSnapshot(w.world);
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 World fromBytes(const py::buffer& data) {
   const py::buffer_info info = data.request();
-  if (info.ndim > 1 && info.strides.back() != info.itemsize) throw py::value_error("data: expected contiguous bytes");
+  // Strides of any sign or step but the plain one would read other bytes,
+  // or bytes before or past the buffer.
+  if (PyBuffer_IsContiguous(info.view(), 'C') == 0) throw py::value_error("data: expected contiguous bytes");
   const std::span<const std::uint8_t> bytes(static_cast<const std::uint8_t*>(info.ptr),
                                             static_cast<std::size_t>(info.size * info.itemsize));
   return loaded("bytes", [&](QuorWorld& into) { return loadSnapshot(bytes, into); });
@@ -144,21 +186,9 @@ order of adding.)")
           "add_bodies",
           [](World& w, py::handle positions, py::handle velocities, py::handle masses, const std::string& kind,
              bool attracts) {
-            w.checkGrowable();
-            py::array_t<double> zero(4);
-            std::fill_n(zero.mutable_data(), 4, 0.0);
-            Broadcast args{{positions, "positions", Shape::vector4},
-                           {velocities.is_none() ? zero : velocities, "velocities", Shape::vector4},
-                           {masses, "masses", Shape::scalar}};
-            if (args.size() > std::numeric_limits<std::uint32_t>::max() - w.world.size()) {
-              throw py::value_error("a world holds at most 4294967295 bodies");
-            }
+            const Broadcast args = bodyArguments(positions, velocities, masses);
             py::array_t<std::int64_t> ids(args.shape());
-            std::int64_t* out = ids.mutable_data();
-            for (std::size_t i = 0; i < args.size(); ++i) {
-              out[i] = w.world.add(makeBody(kind, args.vectors(0)[i], args.vectors(1)[i], args.scalars(2)[i]), attracts)
-                           .index;
-            }
+            addBodies(w, args, kind, attracts, ids.mutable_data());
             return ids;
           },
           py::arg("positions"), py::arg("velocities") = py::none(), py::arg("masses") = 1.0, py::kw_only(),
@@ -175,12 +205,12 @@ Raises BufferError while views of the bodies (positions, velocities, masses)
 are alive: adding may move the bodies' memory.)")
       .def(
           "add_body",
-          [](py::object self, py::handle position, py::handle velocity, double mass, const std::string& kind,
-             bool attracts) {
-            return self
-                .attr("add_bodies")(position, velocity, mass, py::arg("kind") = kind, py::arg("attracts") = attracts)
-                .cast<py::array_t<std::int64_t>>()
-                .at();
+          [](World& w, py::handle position, py::handle velocity, double mass, const std::string& kind, bool attracts) {
+            const Broadcast args = bodyArguments(position, velocity, py::float_(mass));
+            if (!args.shape().empty()) throw py::value_error("position, velocity: expected arrays of shape (4,)");
+            std::int64_t id;
+            addBodies(w, args, kind, attracts, &id);
+            return id;
           },
           py::arg("position"), py::arg("velocity") = py::none(), py::arg("mass") = 1.0, py::kw_only(),
           py::arg("kind") = "dynamic", py::arg("attracts") = false,
@@ -188,14 +218,10 @@ are alive: adding may move the bodies' memory.)")
       .def(
           "step",
           [](World& w, double dt, std::int64_t steps) {
-            w.checkIdle();
+            const Busy busy(w, "stepped");
             if (steps < 0) throw py::value_error("steps " + std::to_string(steps) + ": expected 0 or more");
-            w.stepping = true;
-            {
-              py::gil_scoped_release release;
-              for (std::int64_t i = 0; i < steps; ++i) w.world.step(dt);
-            }
-            w.stepping = false;
+            py::gil_scoped_release release;
+            for (std::int64_t i = 0; i < steps; ++i) w.world.step(dt);
           },
           py::arg("dt"), py::arg("steps") = 1,
           "Advances every dynamic, active body by dt, then finds the contacts; steps times. Releases the GIL.")
@@ -242,6 +268,7 @@ are alive: adding may move the bodies' memory.)")
       .def_property_readonly(
           "contacts",
           [](const World& w) {
+            w.checkIdle();  // a step replaces them
             const std::span<const Contact> contacts = w.world.contacts();
             py::array_t<std::int64_t> pairs({static_cast<py::ssize_t>(contacts.size()), py::ssize_t{2}});
             auto out = pairs.mutable_unchecked<2>();
@@ -255,6 +282,7 @@ are alive: adding may move the bodies' memory.)")
       .def_property_readonly(
           "contact_distances",
           [](const World& w) {
+            w.checkIdle();
             const std::span<const Contact> contacts = w.world.contacts();
             py::array_t<double> distances(static_cast<py::ssize_t>(contacts.size()));
             double* out = distances.mutable_data();
@@ -291,15 +319,24 @@ are alive: adding may move the bodies' memory.)")
           py::arg("id"), py::arg("force"),
           "Adds force, shape (4,), to the body's accumulator for its next step (dynamic bodies only).")
       .def_property_readonly(
-          "last_step_size", [](const World& w) { return w.world.lastStepSize(); },
+          "last_step_size",
+          [](const World& w) {
+            w.checkIdle();
+            return w.world.lastStepSize();
+          },
           "The dt of the last step (0 for a world never stepped); a snapshot keeps it.")
       .def(
-          "digest", [](const World& w) { return worldDigest(w.world).hex(); },
+          "digest",
+          [](const World& w) {
+            w.checkIdle();
+            return worldDigest(w.world).hex();
+          },
           R"(The world's digest: 32 lowercase hex digits, equal exactly when the states are equal,
 on every machine (as the C++ worldDigest and `quor_snapshot digest` give it).)")
       .def(
           "save",
-          [](const World& w, const std::filesystem::path& path) {
+          [](World& w, const std::filesystem::path& path) {
+            const Busy busy(w, "saved");  // no step or added body while the file is written
             snapshotCall(path.string(), [&] { return saveSnapshotFile(w.world, path); });
           },
           py::arg("path"),

@@ -86,6 +86,9 @@ def test_damaged_or_missing_snapshots_raise_snapshot_error(tmp_path):
     flipped[100] ^= 1
     with pytest.raises(quor.SnapshotError, match="^bytes: byte"):
         quor.World.from_bytes(bytes(flipped))
+    for strided in (memoryview(data)[::-1], memoryview(data)[::2]):  # would read other bytes, or before the buffer
+        with pytest.raises(ValueError, match="data: expected contiguous bytes"):
+            quor.World.from_bytes(strided)
     with pytest.raises(quor.SnapshotError, match="missing.snap"):
         quor.World.load(tmp_path / "missing.snap")
     with pytest.raises(quor.SnapshotError, match="no/such/folder"):

@@ -131,7 +131,18 @@ def test_settings_and_forces_reach_the_step():
     assert world.contacts.shape == (0, 2) and world.contact_distances.shape == (0,)
 
 
-def test_a_step_releases_the_gil_and_the_world_refuses_changes_meanwhile():
+@pytest.mark.parametrize(
+    "call",
+    [
+        lambda w, path: setattr(w, "G", 1e-3),
+        lambda w, path: w.contacts,  # a step replaces them
+        lambda w, path: w.contact_distances,
+        lambda w, path: w.digest(),
+        lambda w, path: w.to_bytes(),
+        lambda w, path: w.save(path),
+    ],
+)
+def test_a_step_releases_the_gil_and_the_world_refuses_changes_and_reads_meanwhile(call, tmp_path):
     import threading
 
     world = quor.World(G=1e-3, contact_threshold=0.01)
@@ -142,8 +153,19 @@ def test_a_step_releases_the_gil_and_the_world_refuses_changes_meanwhile():
     stepping.start()
     while stepping.is_alive() and refused is None:  # this thread runs only while the step has let go of the GIL
         try:
-            world.G = 1e-3
+            call(world, tmp_path / "w.snap")
         except RuntimeError as error:
             refused = error
     stepping.join()
     assert refused is not None and "stepped on another thread" in str(refused)
+    world.step(0.001)  # free again once the step is over
+    assert len(world.contacts) >= 0
+
+
+def test_add_body_takes_one_body_and_adds_nothing_when_given_more():
+    world = quor.World()
+    with pytest.raises(ValueError, match="shape \\(4,\\)"):
+        world.add_body([[0, 0, 0, 1], [1, 0, 0, 0]])
+    assert len(world) == 0
+    assert world.add_body([0, 0, 0, 1]) == 0 and world.positions.shape == (1, 4)
+    assert quor.World().positions.shape == (0, 4) and quor.World().masses.shape == (0,)
