@@ -128,7 +128,8 @@ int drive(Options options) {
     say("cannot install the handlers of SIGINT, SIGTERM, SIGHUP and SIGQUIT");
     return exit_not_driven;
   }
-  if (std::string bad = shardFromEnvironment(options, std::getenv); !bad.empty()) return usageError(bad);
+  if (std::string bad = shardFromEnvironment(options, [](const char* name) { return std::getenv(name); }); !bad.empty())
+    return usageError(bad);
   // A test runner that shards by these variables asks whether the program
   // understood them.
   if (const char* status_file = std::getenv("TEST_SHARD_STATUS_FILE"); status_file && options.shard_count > 1) {

@@ -19,7 +19,12 @@ void addOnce(std::vector<std::string>& names, std::string name) {
 std::string readRerunList(const std::string& path, std::vector<std::string>& names) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return "cannot read " + path + ": " + std::strerror(errno);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  try {  // a read error (a folder, say) throws from the stream's buffer
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    return "cannot read " + path + ": " + std::strerror(errno);
+  }
   if (in.bad()) return "cannot read " + path + ": " + std::strerror(errno);
   const std::size_t first = text.find_first_not_of(" \t\r\n");
   if (first != std::string::npos && text[first] == '{') {
@@ -35,6 +40,11 @@ std::string readRerunList(const std::string& path, std::vector<std::string>& nam
       const std::string outcome = result["outcome"];
       if (outcome != "passed" && outcome != "skipped") addOnce(names, result["name"]);
     }
+    // A run that stopped early names no failure for the cases it never ran:
+    // "nothing to run again" would pass it off as a green run.
+    const bool stopped = (report.contains("error") && !report["error"].is_null()) ||
+                         (report.contains("interrupted_by") && report["interrupted_by"] != 0);
+    if (names.empty() && stopped) return path + " is the report of a run that stopped early: it names no case to run";
     return {};
   }
   for (std::size_t at = 0; at < text.size();) {

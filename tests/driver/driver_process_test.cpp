@@ -212,6 +212,15 @@ TEST(DriverSelection, RerunFailedRunsWhatDidNotPass) {
   std::ofstream(report) << "{\"results\": 3}";
   EXPECT_EQ(driveFixture({"--rerun-failed", report}).exit_code, 2);
   EXPECT_EQ(driveFixture({"--rerun-failed", "/nonexistent/report.json"}).exit_code, 2);
+  // A folder cannot be read (its read error must not end the driver), and a
+  // run that stopped before any failure has nothing to vouch for.
+  const Outcome folder = driveFixture({"--rerun-failed", ::testing::TempDir()});
+  EXPECT_EQ(folder.exit_code, 2);
+  EXPECT_TRUE(contains(folder.err, "cannot read")) << folder.err;
+  std::ofstream(report) << "{\"interrupted_by\": 2, \"error\": null, \"results\": []}";
+  const Outcome stopped = driveFixture({"--rerun-failed", report});
+  EXPECT_EQ(stopped.exit_code, 2);
+  EXPECT_TRUE(contains(stopped.err, "stopped early")) << stopped.err;
 }
 
 TEST(DriverReport, ColorsTheTagsOfBadResults) {
