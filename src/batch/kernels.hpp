@@ -170,11 +170,14 @@ template <int W>
     std::memcpy(out + W * g, &cos_theta, sizeof cos_theta);
   }
   // The next block's pairs, on their way from memory while the arccosines
-  // compute (a prefetch past the end does nothing).
+  // compute. Past the last block the addresses lie beyond the arrays: they
+  // are formed as integers (no pointer past an array's end) and a prefetch
+  // of them does nothing.
   const auto prefetch = [&](std::size_t g) __attribute__((always_inline)) {
     for (std::size_t k = 0; k < 4 * W; k += 8) {
-      __builtin_prefetch(a + 4 * (kBlock + W * g) + k);
-      __builtin_prefetch(b + 4 * (kBlock + W * g) + k);
+      const std::size_t offset = sizeof(double) * (4 * (kBlock + W * g) + k);
+      __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(a) + offset));
+      __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(b) + offset));
     }
   };
   const auto arccosine = [&](std::size_t g) __attribute__((always_inline)) {

@@ -81,6 +81,16 @@ template <int W>
   m[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
 }
 
+/// loadColumns4 and loadColumns2 one double at a time: the scalar path.
+template <int N, int W>
+[[gnu::always_inline]] inline void loadLaneByLane(const double* const (&rows)[W], Vec<W> (&columns)[N]) {
+#pragma GCC unroll 8
+  for (int c = 0; c < N; ++c) {
+#pragma GCC unroll 8
+    for (int j = 0; j < W; ++j) columns[c][j] = rows[j][c];
+  }
+}
+
 /// The four doubles at each of W addresses as four lane vectors: columns[c]
 /// holds rows[j][c] in lane j. With two or four lanes, whole rows are loaded
 /// and transposed in registers; lane by lane, each double would take a load
@@ -101,11 +111,7 @@ template <int W>
       columns[2 * h + 1] = __builtin_shufflevector(r[0][h], r[1][h], 1, 3);
     }
   } else {
-#pragma GCC unroll 8
-    for (int c = 0; c < 4; ++c) {
-#pragma GCC unroll 8
-      for (int j = 0; j < W; ++j) columns[c][j] = rows[j][c];
-    }
+    loadLaneByLane<4, W>(rows, columns);
   }
 }
 
@@ -127,11 +133,7 @@ template <int W>
     columns[0] = __builtin_shufflevector(r[0], r[1], 0, 2);
     columns[1] = __builtin_shufflevector(r[0], r[1], 1, 3);
   } else {
-#pragma GCC unroll 8
-    for (int c = 0; c < 2; ++c) {
-#pragma GCC unroll 8
-      for (int j = 0; j < W; ++j) columns[c][j] = rows[j][c];
-    }
+    loadLaneByLane<2, W>(rows, columns);
   }
 }
 
