@@ -11,7 +11,8 @@ template <class F>
 py::array_t<double> perPoint(py::handle point, std::initializer_list<py::ssize_t> trailing, F f) {
   Broadcast args{{point, "point", Shape::vector4}};
   py::array_t<double> out = args.output(trailing);
-  f(args.vectors(0), out.mutable_data());
+  double* const data = out.mutable_data();
+  maybeWithoutGil(args.size(), [&] { f(args.vectors(0), data); });
   return out;
 }
 
@@ -70,7 +71,8 @@ point: array of shape (..., 4). Returns shape (..., 4, 4, 4, 4).)");
       [](py::handle point, py::handle velocity) {
         Broadcast args{{point, "point", Shape::vector4}, {velocity, "velocity", Shape::vector4}};
         py::array_t<double> out = args.output({4});
-        geodesicAcceleration(args.vectors(0), args.vectors(1), asVectors(out));
+        const auto result = asVectors(out);
+        maybeWithoutGil(args.size(), [&] { geodesicAcceleration(args.vectors(0), args.vectors(1), result); });
         return out;
       },
       py::arg("point"), py::arg("velocity"),
